@@ -1,0 +1,83 @@
+# Shared build settings and helpers for every subsystem.
+
+add_compile_options(-Wall -Wextra)
+
+if(SUITE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(SUITE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+
+if(NOT SUITE_FUZZ)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  if(SUITE_BENCH)
+    find_package(benchmark REQUIRED)
+  endif()
+endif()
+
+if(SUITE_GUI AND NOT SUITE_FUZZ)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base webview)
+  include(${wxWidgets_USE_FILE})
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.0)
+  pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+endif()
+
+# Every test is bounded in time.
+set(SUITE_TEST_TIMEOUT 120)
+
+# suite_add_gtest(target SOURCES a.cpp ... LIBS lib ... [WINDOWED] [ENV K=V ...])
+# Plain tests are registered one by one. WINDOWED tests share one process (one
+# wx application) and run under the display that test.sh provides.
+function(suite_add_gtest target)
+  cmake_parse_arguments(T "WINDOWED" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest Threads::Threads)
+  if(NOT T_WINDOWED)
+    target_link_libraries(${target} PRIVATE GTest::gtest_main)
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT ${SUITE_TEST_TIMEOUT} ENVIRONMENT "${T_ENV}")
+  else()
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      TIMEOUT ${SUITE_TEST_TIMEOUT} LABELS windowed ENVIRONMENT "${T_ENV}")
+  endif()
+endfunction()
+
+# suite_add_benchmark(target SOURCES ... LIBS ...): Google Benchmark, never a test.
+function(suite_add_benchmark target)
+  if(NOT SUITE_BENCH OR SUITE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${B_SOURCES})
+  target_link_libraries(${target} PRIVATE ${B_LIBS} benchmark::benchmark_main Threads::Threads)
+endfunction()
+
+# suite_add_fuzzer(target SOURCES ... LIBS ... [SECONDS n]): a libFuzzer harness,
+# run by CTest for a bounded time in the fuzz build.
+function(suite_add_fuzzer target)
+  if(NOT SUITE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "SECONDS" "SOURCES;LIBS;SEEDS" ${ARGN})
+  if(NOT F_SECONDS)
+    set(F_SECONDS 60)
+  endif()
+  add_executable(${target} ${F_SOURCES})
+  target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${target} PRIVATE ${F_LIBS})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_test(NAME ${target}
+    COMMAND ${target} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus} ${F_SEEDS})
+  set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()
