@@ -1,0 +1,133 @@
+#include "packer/SoundContainer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "packer/FileBytes.h"
+
+namespace {
+
+constexpr size_t RATE_FIELD = 20;
+constexpr size_t OFFSET_FIELD = 21;
+
+void PutDword(uint8_t* at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetDword(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
+           static_cast<uint32_t>(at[3]) << 24;
+}
+
+bool Damaged(std::string& error, std::string text)
+{
+    error = std::move(text);
+    return false;
+}
+
+}  // namespace
+
+uint64_t ContainerSize(const SoundList& sounds)
+{
+    uint64_t size = CONTAINER_ENTRY_SIZE;
+    for (const SoundEntry& sound : sounds)
+        size += CONTAINER_ENTRY_SIZE + sound.samples.size();
+    return size;
+}
+
+bool BuildContainer(const SoundList& sounds, std::vector<uint8_t>& bytes, std::string& error)
+{
+    const uint64_t total = ContainerSize(sounds);
+    if (total > std::numeric_limits<uint32_t>::max()) {
+        error = "The sounds are too large for one sound container (4 GiB at most).";
+        return false;
+    }
+    for (const SoundEntry& sound : sounds) {
+        if (sound.name.empty() || sound.name.front() == '\0') {
+            error = "A sound without a name cannot be stored: it would hide the sounds after it.";
+            return false;
+        }
+    }
+
+    bytes.assign(total, 0);
+    uint8_t* entry = bytes.data();
+    uint32_t offset = CONTAINER_ENTRY_SIZE * static_cast<uint32_t>(sounds.size() + 1);
+    for (const SoundEntry& sound : sounds) {
+        std::copy_n(sound.name.begin(), std::min(sound.name.size(), SOUND_NAME_FIELD), entry);
+        entry[RATE_FIELD] = sound.rateCode;
+        PutDword(entry + OFFSET_FIELD, offset);
+        std::copy(sound.samples.begin(), sound.samples.end(), bytes.begin() + offset);
+        offset += sound.size();
+        entry += CONTAINER_ENTRY_SIZE;
+    }
+    PutDword(entry + OFFSET_FIELD, offset);
+    return true;
+}
+
+bool ParseContainer(std::span<const uint8_t> bytes, SoundList& sounds, std::string& error)
+{
+    const uint64_t length = bytes.size();
+    auto number = [](size_t index) { return std::to_string(index + 1); };
+
+    // The directory runs to the first entry whose name begins with a zero byte.
+    size_t count = 0;
+    for (;; ++count) {
+        const uint64_t position = uint64_t{count} * CONTAINER_ENTRY_SIZE;
+        if (position + CONTAINER_ENTRY_SIZE > length)
+            return Damaged(error, "entry " + number(count) + " lies beyond the end of the file");
+        if (bytes[position] == 0)
+            break;
+    }
+    auto offsetOf = [&](size_t index) {
+        return GetDword(bytes.data() + index * CONTAINER_ENTRY_SIZE + OFFSET_FIELD);
+    };
+    for (size_t index = 0; index <= count; ++index) {
+        if (offsetOf(index) > length)
+            return Damaged(error, "the offset of entry " + number(index) + " points beyond the end of the file");
+        if (index > 0 && offsetOf(index) < offsetOf(index - 1))
+            return Damaged(error, "the offset of entry " + number(index) + " is smaller than the one before it");
+    }
+
+    SoundList read;
+    for (size_t index = 0; index < count; ++index) {
+        const uint8_t* entry = bytes.data() + index * CONTAINER_ENTRY_SIZE;
+        SoundEntry& sound = read.emplace_back();
+        const auto nameField = reinterpret_cast<const char*>(entry);
+        sound.name.assign(nameField, std::find(nameField, nameField + SOUND_NAME_FIELD - 1, '\0'));
+        sound.rateCode = entry[RATE_FIELD] == RATE_CODE_16K ? RATE_CODE_16K : RATE_CODE_8K;
+        sound.samples.assign(bytes.begin() + offsetOf(index), bytes.begin() + offsetOf(index + 1));
+    }
+    sounds = std::move(read);
+    return true;
+}
+
+bool WriteContainer(const std::string& path, const SoundList& sounds, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    if (!BuildContainer(sounds, bytes, error))
+        return false;
+    std::string reason;
+    if (!WriteFileBytes(path, bytes, reason)) {
+        error = "Cannot write the sound container \"" + path + "\": " + reason + ".";
+        return false;
+    }
+    return true;
+}
+
+bool ReadContainer(const std::string& path, SoundList& sounds, std::string& error)
+{
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadFileBytes(path, bytes, reason)) {
+        error = "Cannot read the sound container \"" + path + "\": " + reason + ".";
+        return false;
+    }
+    if (!ParseContainer(bytes, sounds, reason)) {
+        error = "The sound container \"" + path + "\" is damaged: " + reason + ".";
+        return false;
+    }
+    return true;
+}

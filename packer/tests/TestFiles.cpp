@@ -1,0 +1,83 @@
+#include "TestFiles.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+void PutLe(std::vector<uint8_t>& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void PutTag(std::vector<uint8_t>& out, const std::string& tag)
+{
+    out.insert(out.end(), tag.begin(), tag.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> MakeWav(const WavSpec& spec)
+{
+    std::vector<uint8_t> body;
+    PutTag(body, spec.wave);
+    PutTag(body, spec.fmt);
+    PutLe(body, spec.fmtSizeField.value_or(spec.fmtSize), 4);
+    PutLe(body, spec.format, 2);
+    PutLe(body, spec.channels, 2);
+    PutLe(body, spec.rate, 4);
+    PutLe(body, spec.rate * spec.channels * spec.bits / 8, 4);
+    PutLe(body, spec.channels * spec.bits / 8, 2);
+    PutLe(body, spec.bits, 2);
+    for (uint32_t extra = 16; extra < spec.fmtSize; ++extra)
+        body.push_back(0);
+    body.insert(body.end(), spec.between.begin(), spec.between.end());
+    PutTag(body, spec.data);
+    PutLe(body, spec.dataSize.value_or(static_cast<uint32_t>(spec.samples.size())), 4);
+    body.insert(body.end(), spec.samples.begin(), spec.samples.end());
+
+    std::vector<uint8_t> file;
+    PutTag(file, spec.riff);
+    PutLe(file, static_cast<uint32_t>(body.size()), 4);
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+std::vector<uint8_t> RampSamples(size_t n)
+{
+    std::vector<uint8_t> samples(n);
+    for (size_t i = 0; i < n; ++i)
+        samples[i] = static_cast<uint8_t>(1 + i % 127);
+    return samples;
+}
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "harlune-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_strPath = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(m_strPath, ec);
+}
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}

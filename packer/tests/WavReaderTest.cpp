@@ -1,0 +1,168 @@
+// WAV checks: each step's message in order, accepted layouts, truncated files, names.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "TestFiles.h"
+#include "packer/WavReader.h"
+
+namespace {
+
+struct WavCase {
+    const char* name;
+    std::function<void(WavSpec&)> change;
+    const char* message;  // nullptr: accepted
+};
+
+std::vector<uint8_t> ListChunk()
+{
+    return {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+}
+
+const std::vector<WavCase> WAV_CASES = {
+    {"valid 8 kHz", [](WavSpec&) {}, nullptr},
+    {"valid 16 kHz", [](WavSpec& w) { w.rate = 16000; }, nullptr},
+    {"18-byte fmt chunk: data found at 38", [](WavSpec& w) { w.fmtSize = 18; }, nullptr},
+    {"no samples", [](WavSpec& w) { w.samples.clear(); }, nullptr},
+    {"bytes after the data chunk are ignored",
+     [](WavSpec& w) { w.dataSize = 2; }, nullptr},
+    {"step 1: not RIFF", [](WavSpec& w) { w.riff = "RIFX"; }, MSG_NOT_WAV},
+    {"step 2: RIFF with another form type", [](WavSpec& w) { w.wave = "AVI "; }, MSG_NOT_WAV},
+    {"step 2: first chunk is not fmt", [](WavSpec& w) { w.fmt = "JUNK"; }, MSG_NOT_WAV},
+    {"step 3: IEEE float", [](WavSpec& w) { w.format = 3; }, MSG_NOT_PCM},
+    {"step 3: ADPCM", [](WavSpec& w) { w.format = 0x11; }, MSG_NOT_PCM},
+    {"step 4: stereo", [](WavSpec& w) { w.channels = 2; }, MSG_NOT_MONO},
+    {"step 4 before step 6: stereo 16-bit",
+     [](WavSpec& w) { w.channels = 2, w.bits = 16; }, MSG_NOT_MONO},
+    {"step 5: 11025 Hz", [](WavSpec& w) { w.rate = 11025; }, MSG_NOT_RATE},
+    {"step 5: 44100 Hz", [](WavSpec& w) { w.rate = 44100; }, MSG_NOT_RATE},
+    {"step 6: 16-bit", [](WavSpec& w) { w.bits = 16; }, MSG_NOT_8BIT},
+    {"step 7: LIST chunk before data", [](WavSpec& w) { w.between = ListChunk(); }, MSG_WAV_ERROR},
+    {"step 7: no data tag", [](WavSpec& w) { w.data = "fact"; }, MSG_WAV_ERROR},
+    {"fmt size points beyond the end", [](WavSpec& w) { w.fmtSizeField = 1000; }, MSG_WAV_ERROR},
+    {"fmt size near 4 GiB", [](WavSpec& w) { w.fmtSizeField = 0xFFFFFFF0; }, MSG_WAV_ERROR},
+    {"data size points beyond the end", [](WavSpec& w) { w.dataSize = 4; }, MSG_WAV_ERROR},
+    {"data size near 4 GiB", [](WavSpec& w) { w.dataSize = 0xFFFFFFFF; }, MSG_WAV_ERROR},
+};
+
+TEST(WavReader, ChecksInOrderWithTheirMessages)
+{
+    for (const WavCase& c : WAV_CASES) {
+        SCOPED_TRACE(c.name);
+        WavSpec spec;
+        c.change(spec);
+        SoundEntry entry;
+        std::string message;
+        const bool accepted = CheckWavBytes(MakeWav(spec), entry, message);
+        if (!c.message) {
+            ASSERT_TRUE(accepted) << message;
+            EXPECT_EQ(entry.rateCode, spec.rate == 16000 ? 16 : 8);
+            const auto expected = std::vector<uint8_t>(
+                spec.samples.begin(), spec.samples.begin() + spec.dataSize.value_or(spec.samples.size()));
+            EXPECT_EQ(entry.samples, expected);
+            EXPECT_EQ(entry.size(), expected.size());
+        } else {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(message, c.message);
+        }
+    }
+}
+
+TEST(WavReader, EveryTruncatedFileIsAFormatError)
+{
+    for (const uint32_t fmtSize : {16u, 18u}) {
+        WavSpec spec;
+        spec.fmtSize = fmtSize;
+        const std::vector<uint8_t> full = MakeWav(spec);
+        for (size_t length = 0; length < full.size(); ++length) {
+            SCOPED_TRACE("fmt " + std::to_string(fmtSize) + ", cut to " + std::to_string(length));
+            SoundEntry entry;
+            std::string message;
+            EXPECT_FALSE(CheckWavBytes({full.data(), length}, entry, message));
+            EXPECT_EQ(message, MSG_WAV_ERROR);
+        }
+    }
+}
+
+TEST(WavReader, ShortFileWithWrongTagFailsAtItsStep)
+{
+    const std::vector<uint8_t> text = {'a', 'b', 'c', 'd', 'e'};
+    SoundEntry entry;
+    std::string message;
+    EXPECT_FALSE(CheckWavBytes(text, entry, message));
+    EXPECT_EQ(message, MSG_NOT_WAV);
+}
+
+struct NameCase {
+    const char* name;
+    std::string fileName;
+    std::string soundName;  // code page 1251
+};
+
+const std::vector<NameCase> NAME_CASES = {
+    {"extension removed", "bell.wav", "bell"},
+    {"cut at the first dot", "door.bell.wav", "door"},
+    {"no extension", "chime", "chime"},
+    {"long title keeps 19 characters", "abcdefghijklmnopqrstuvwxyz.wav", "abcdefghijklmnopqrs"},
+    {"Cyrillic title converted before cutting",
+     "\xD0\xB7\xD0\xB2\xD0\xBE\xD0\xBD\xD0\xBE\xD0\xBA.wav",  // звонок
+     "\xE7\xE2\xEE\xED\xEE\xEA"},
+    {"20 Cyrillic letters keep 19 bytes",
+     "\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0"
+     "\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0\xD0\xB0.wav",
+     std::string(19, '\xE0')},
+    {"character without a code becomes ?", "ma\xC3\xB1" "ana.wav", "ma?ana"},
+    {"spaces stay", "front door.wav", "front door"},
+};
+
+TEST(WavReader, NamesComeFromTheFileTitle)
+{
+    TempDir dir;
+    for (const NameCase& c : NAME_CASES) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.fileName);
+        WriteBytes(path, MakeWav({}));
+        SoundEntry entry;
+        std::string message;
+        ASSERT_TRUE(ReadWavFile(path, entry, message)) << message;
+        EXPECT_EQ(entry.name, c.soundName);
+        EXPECT_EQ(entry.samples, (std::vector<uint8_t>{0x80, 0x81, 0x7F}));
+    }
+}
+
+TEST(WavReader, FilesThatCannotBeAddedAreNamedInTheMessage)
+{
+    TempDir dir;
+    WriteBytes(dir.File(".chime.wav"), MakeWav({}));
+    std::filesystem::create_directory(dir.File("folder.wav"));
+    WavSpec stereo;
+    stereo.channels = 2;
+    WriteBytes(dir.File(".stereo.wav"), MakeWav(stereo));
+
+    const struct {
+        const char* name;
+        std::string path;
+        std::string containing;
+    } cases[] = {
+        {"title beginning with a dot gives no name", dir.File(".chime.wav"), "begins with \".\""},
+        {"missing file", dir.File("gone.wav"), "No such file"},
+        {"a folder", dir.File("folder.wav"), "Is a directory"},
+        {"format checks come before the name", dir.File(".stereo.wav"), MSG_NOT_MONO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundEntry entry;
+        entry.name = "kept";
+        std::string message;
+        EXPECT_FALSE(ReadWavFile(c.path, entry, message));
+        EXPECT_NE(message.find(c.containing), std::string::npos) << message;
+        if (c.containing != MSG_NOT_MONO) {
+            EXPECT_NE(message.find(c.path), std::string::npos) << message;
+        }
+        EXPECT_EQ(entry.name, "kept");
+    }
+}
+
+}  // namespace
