@@ -1,0 +1,330 @@
+#include "PackerDialog.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+
+#include "PackerIds.h"
+#include "packer/ProgramLauncher.h"
+#include "packer/SoundContainer.h"
+#include "packer/SoundName.h"
+#include "packer/WavReader.h"
+
+namespace {
+
+const char* const PROGRAMMER = "kestova";
+
+wxString Display(const std::string& cp1251Name)
+{
+    return wxString::FromUTF8(Utf8FromCp1251(cp1251Name));
+}
+
+// Paths and library messages carry file names as the file system spells them.
+wxString FromFileSystem(const std::string& text)
+{
+    return wxString(text.c_str(), *wxConvFileName);
+}
+
+std::string ToFileSystem(const wxString& path)
+{
+    return std::string(path.fn_str());
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CPackerDialog, wxDialog)
+    EVT_BUTTON(IDC_ADD_WAV, CPackerDialog::OnAddWav)
+    EVT_BUTTON(IDC_DELETE_WAV, CPackerDialog::OnDeleteWav)
+    EVT_BUTTON(IDC_SAVE_PACK, CPackerDialog::OnSavePack)
+    EVT_BUTTON(IDC_PROGRAMMING_PACK, CPackerDialog::OnProgrammingPack)
+    EVT_BUTTON(IDC_CHANGE, CPackerDialog::OnChange)
+    EVT_BUTTON(IDC_LOAD_PACK, CPackerDialog::OnLoadPack)
+    EVT_BUTTON(IDC_PLAY, CPackerDialog::OnPlay)
+    EVT_BUTTON(IDC_STOP, CPackerDialog::OnStop)
+    EVT_BUTTON(wxID_ABOUT, CPackerDialog::OnAbout)
+    EVT_LISTBOX(IDC_SOUND_LIST, CPackerDialog::OnSelChange)
+    EVT_LISTBOX_DCLICK(IDC_SOUND_LIST, CPackerDialog::OnPlay)
+    EVT_TEXT(IDC_SOUND_NAME, CPackerDialog::OnNameChange)
+    EVT_CHAR_HOOK(CPackerDialog::OnCharHook)
+    EVT_CLOSE(CPackerDialog::OnClose)
+wxEND_EVENT_TABLE()
+
+CPackerDialog::CPackerDialog(wxWindow* parent, std::unique_ptr<CPackerPrompts> prompts)
+    : wxDialog(parent, wxID_ANY, "harlune", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxRESIZE_BORDER)
+    , m_pPrompts(std::move(prompts))
+{
+    CreateControls();
+    m_pName->Bind(wxEVT_KILL_FOCUS, &CPackerDialog::OnNameKillFocus, this);
+    ShowPackSize();
+}
+
+void CPackerDialog::CreateControls()
+{
+    m_pList = new wxListBox(this, IDC_SOUND_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                            wxLB_SINGLE | wxLB_NEEDED_SB);
+    auto field = [this](int id) {
+        auto* text = new wxTextCtrl(this, id);
+        text->Disable();
+        return text;
+    };
+    m_pName = field(IDC_SOUND_NAME);
+    m_pName->SetMaxLength(SOUND_NAME_FIELD);
+    m_pSize = field(IDC_SOUND_SIZE);
+    m_pFrec = field(IDC_SOUND_FREC);
+    m_pPackSize = field(IDC_PACK_SIZE);
+
+    auto* fields = new wxFlexGridSizer(3, wxSize(8, 6));
+    fields->AddGrowableCol(1);
+    auto addField = [&](const char* label, wxTextCtrl* text, wxWindow* extra) {
+        fields->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        fields->Add(text, 1, wxEXPAND);
+        if (extra)
+            fields->Add(extra);
+        else
+            fields->AddSpacer(0);
+    };
+    addField("Sound name:", m_pName, new wxButton(this, IDC_CHANGE, "Change"));
+    addField("Sound size:", m_pSize, nullptr);
+    addField("Sound frec:", m_pFrec, nullptr);
+    addField("Pack file size:", m_pPackSize, nullptr);
+
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    auto addButton = [&](int id, const char* label) {
+        buttons->Add(new wxButton(this, id, label), 0, wxEXPAND | wxBOTTOM, 6);
+    };
+    addButton(IDC_ADD_WAV, "Add wav file");
+    addButton(IDC_DELETE_WAV, "Delete wav file");
+    addButton(IDC_PLAY, "Play");
+    addButton(IDC_STOP, "Stop");
+    buttons->AddSpacer(12);
+    addButton(IDC_SAVE_PACK, "Save pack");
+    addButton(IDC_LOAD_PACK, "Load pack");
+    addButton(IDC_PROGRAMMING_PACK, "Programming pack");
+    buttons->AddStretchSpacer();
+    addButton(wxID_ABOUT, "About harlune...");
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(m_pList, 1, wxEXPAND | wxBOTTOM, 10);
+    left->Add(fields, 0, wxEXPAND);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(left, 1, wxEXPAND | wxALL, 10);
+    top->Add(buttons, 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 10);
+    SetSizer(top);
+    SetSize(ConvertDialogToPixels(wxSize(486, 353)));
+    SetMinSize(top->GetMinSize());
+}
+
+SoundEntry* CPackerDialog::Selected() const
+{
+    const int selection = m_pList->GetSelection();
+    if (selection == wxNOT_FOUND)
+        return nullptr;
+    return static_cast<SoundEntry*>(m_pList->GetClientData(selection));
+}
+
+// Inserts the name by a binary search over the entries as they stand, as a
+// sorted list does; renamed entries keep their places.
+void CPackerDialog::AddToList(SoundEntry& sound)
+{
+    const wxString name = Display(sound.name);
+    unsigned int low = 0;
+    unsigned int high = m_pList->GetCount();
+    while (low < high) {
+        const unsigned int middle = low + (high - low) / 2;
+        if (m_pList->GetString(middle).CmpNoCase(name) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    m_pList->Insert(name, low, &sound);
+}
+
+void CPackerDialog::ShowPackSize()
+{
+    m_pPackSize->ChangeValue(wxString::Format("%llu", static_cast<unsigned long long>(ContainerSize(m_sounds))));
+}
+
+void CPackerDialog::ShowSelected()
+{
+    const SoundEntry* sound = Selected();
+    if (!sound)
+        return;
+    m_pName->ChangeValue(Display(sound->name));
+    m_pSize->ChangeValue(wxString::Format("%u", sound->size()));
+    m_pFrec->ChangeValue(wxString::Format("%i KHz", int{sound->rateCode}));
+}
+
+void CPackerDialog::OnAddWav(wxCommandEvent&)
+{
+    for (const wxString& path : m_pPrompts->ChooseWavFiles(this)) {
+        SoundEntry sound;
+        std::string message;
+        if (ReadWavFile(ToFileSystem(path), sound, message)) {
+            m_sounds.push_back(std::move(sound));
+            AddToList(m_sounds.back());
+        } else {
+            m_pPrompts->ShowMessage(this, FromFileSystem(message));
+        }
+        ShowPackSize();
+    }
+}
+
+void CPackerDialog::OnDeleteWav(wxCommandEvent&)
+{
+    const SoundEntry* sound = Selected();
+    if (!sound)
+        return;
+    m_pList->Delete(m_pList->GetSelection());
+    m_sounds.remove_if([sound](const SoundEntry& entry) { return &entry == sound; });
+    ShowPackSize();
+    m_pName->ChangeValue("");
+    m_pSize->ChangeValue("");
+}
+
+bool CPackerDialog::SavePack()
+{
+    const wxString path = m_pPrompts->ChooseSavePath(this);
+    if (path.empty())
+        return false;
+    std::string error;
+    if (!WriteContainer(ToFileSystem(path), m_sounds, error)) {
+        m_pPrompts->ShowMessage(this, FromFileSystem(error));
+        return false;
+    }
+    m_strLastContainer = path;
+    return true;
+}
+
+void CPackerDialog::OnSavePack(wxCommandEvent&)
+{
+    SavePack();
+}
+
+void CPackerDialog::OnLoadPack(wxCommandEvent&)
+{
+    const wxString path = m_pPrompts->ChooseLoadPath(this);
+    if (path.empty())
+        return;
+    // The current sounds go only once the new ones are read.
+    SoundList loaded;
+    std::string error;
+    if (!ReadContainer(ToFileSystem(path), loaded, error)) {
+        m_pPrompts->ShowMessage(this, FromFileSystem(error));
+        return;
+    }
+    m_pList->Clear();
+    m_sounds = std::move(loaded);
+    for (SoundEntry& sound : m_sounds)
+        AddToList(sound);
+    ShowPackSize();
+    m_pName->ChangeValue("");
+    m_pName->Disable();
+    m_pSize->ChangeValue("");
+    m_pFrec->ChangeValue("");
+    m_strLastContainer = path;
+}
+
+void CPackerDialog::OnProgrammingPack(wxCommandEvent&)
+{
+    if (m_strLastContainer.empty()) {
+        if (!m_pPrompts->AskYesNo(this, "kestova programs the pack file last saved or loaded, "
+                                        "and this pack has not been saved yet.\n\nSave it now?"))
+            return;
+        if (!SavePack())
+            return;
+    }
+    StartProgrammer();
+}
+
+void CPackerDialog::StartProgrammer()
+{
+    const char* searchPath = std::getenv("PATH");
+    const std::string program = FindProgram(PROGRAMMER, ExecutableDir(), searchPath ? searchPath : "");
+    if (program.empty()) {
+        m_pPrompts->ShowMessage(this, "kestova could not be started: it is neither beside harlune "
+                                      "nor in a folder of PATH.");
+        return;
+    }
+    std::string error;
+    if (!StartProgram(program, {ToFileSystem(m_strLastContainer)}, error))
+        m_pPrompts->ShowMessage(this, FromFileSystem("kestova could not be started (" + program + "): " + error + "."));
+}
+
+void CPackerDialog::OnChange(wxCommandEvent&)
+{
+    if (!Selected())
+        return;
+    m_pName->Enable();
+    m_pName->SetFocus();
+    m_pName->SelectAll();
+}
+
+void CPackerDialog::OnPlay(wxCommandEvent&)
+{
+    const SoundEntry* sound = Selected();
+    if (!sound)
+        return;
+    std::string error;
+    if (!m_player.Play(*sound, error) && !m_bToldNoAudio) {
+        m_bToldNoAudio = true;
+        m_pPrompts->ShowMessage(this, "No audio device could be opened, so sounds cannot be played ("
+                                          + wxString::FromUTF8(error) + ").");
+    }
+}
+
+void CPackerDialog::OnStop(wxCommandEvent&)
+{
+    m_player.Stop();
+}
+
+void CPackerDialog::OnAbout(wxCommandEvent&)
+{
+    m_pPrompts->ShowAbout(this);
+}
+
+void CPackerDialog::OnSelChange(wxCommandEvent&)
+{
+    ShowSelected();
+}
+
+// The entry keeps its place in the list. An empty field keeps the old name:
+// an empty name would end the container's directory early.
+void CPackerDialog::OnNameChange(wxCommandEvent&)
+{
+    SoundEntry* sound = Selected();
+    if (!sound)
+        return;
+    std::string name = SoundNameFromText(m_pName->GetValue().utf8_string());
+    if (name.empty())
+        return;
+    sound->name = std::move(name);
+    m_pList->SetString(m_pList->GetSelection(), Display(sound->name));
+}
+
+void CPackerDialog::OnNameKillFocus(wxFocusEvent& event)
+{
+    m_pName->Disable();
+    // Show the name as stored: the old one for an empty field, '?' for characters it cannot hold.
+    if (const SoundEntry* sound = Selected())
+        m_pName->ChangeValue(Display(sound->name));
+    event.Skip();
+}
+
+void CPackerDialog::OnCharHook(wxKeyEvent& event)
+{
+    // Escape ends the program, as closing its only window does.
+    if (event.GetKeyCode() == WXK_ESCAPE)
+        Close();
+    else
+        event.Skip();
+}
+
+void CPackerDialog::OnClose(wxCloseEvent&)
+{
+    m_player.Stop();
+    Destroy();
+}

@@ -1,0 +1,430 @@
+// The packer dialog in a real window, driven through its controls' events.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "PackerDialog.h"
+#include "PackerIds.h"
+#include "TestFiles.h"
+#include "packer/SoundContainer.h"
+#include "packer/WavReader.h"
+
+namespace {
+
+// Answers the dialog's questions from a script and records its messages.
+struct ScriptedPrompts : CPackerPrompts {
+    wxArrayString wavFiles;
+    wxString savePath;
+    wxString loadPath;
+    bool answerYes = false;
+    std::vector<wxString> messages;
+    std::vector<wxString> questions;
+    int aboutShown = 0;
+
+    wxArrayString ChooseWavFiles(wxWindow*) override { return wavFiles; }
+    wxString ChooseSavePath(wxWindow*) override { return savePath; }
+    wxString ChooseLoadPath(wxWindow*) override { return loadPath; }
+    void ShowMessage(wxWindow*, const wxString& text) override { messages.push_back(text); }
+    bool AskYesNo(wxWindow*, const wxString& text) override
+    {
+        questions.push_back(text);
+        return answerYes;
+    }
+    void ShowAbout(wxWindow*) override { ++aboutShown; }
+};
+
+class PackerDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        m_pPrompts = prompts.get();
+        m_pDialog = new CPackerDialog(nullptr, std::move(prompts));
+        m_pDialog->Show();
+    }
+
+    void TearDown() override
+    {
+        m_pDialog->Close();
+        wxTheApp->ProcessIdle();
+    }
+
+    template <class T>
+    T* Control(int id) const
+    {
+        return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+    }
+    wxListBox* List() const { return Control<wxListBox>(IDC_SOUND_LIST); }
+    wxString Field(int id) const { return Control<wxTextCtrl>(id)->GetValue(); }
+
+    void Click(int id) const
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        auto* button = m_pDialog->FindWindow(id);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void Select(int index) const
+    {
+        List()->SetSelection(index);
+        wxCommandEvent event(wxEVT_LISTBOX, IDC_SOUND_LIST);
+        event.SetInt(index);
+        event.SetEventObject(List());
+        List()->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void LeaveNameField() const
+    {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, IDC_SOUND_NAME);
+        event.SetEventObject(Control<wxTextCtrl>(IDC_SOUND_NAME));
+        Control<wxTextCtrl>(IDC_SOUND_NAME)->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::vector<wxString> ListNames() const
+    {
+        std::vector<wxString> names;
+        for (unsigned int i = 0; i < List()->GetCount(); ++i)
+            names.push_back(List()->GetString(i));
+        return names;
+    }
+
+    std::vector<std::string> SoundNames() const
+    {
+        std::vector<std::string> names;
+        for (const SoundEntry& sound : m_pDialog->Sounds())
+            names.push_back(sound.name);
+        return names;
+    }
+
+    wxString AddWav(const std::string& name, size_t samples, uint32_t rate = 8000)
+    {
+        WavSpec spec;
+        spec.samples = RampSamples(samples);
+        spec.rate = rate;
+        WriteBytes(m_dir.File(name), MakeWav(spec));
+        return wxString::FromUTF8(m_dir.File(name));
+    }
+
+    void AddFiles(const std::vector<wxString>& files)
+    {
+        m_pPrompts->wavFiles.assign(files.begin(), files.end());
+        Click(IDC_ADD_WAV);
+    }
+
+    TempDir m_dir;
+    ScriptedPrompts* m_pPrompts = nullptr;
+    CPackerDialog* m_pDialog = nullptr;
+};
+
+TEST_F(PackerDialogTest, ControlsCarryTheirIdsAndLabels)
+{
+    EXPECT_EQ(m_pDialog->GetTitle(), "harlune");
+    const struct {
+        int id;
+        const char* label;
+    } buttons[] = {
+        {IDC_ADD_WAV, "Add wav file"},   {IDC_DELETE_WAV, "Delete wav file"},
+        {IDC_SAVE_PACK, "Save pack"},    {IDC_PROGRAMMING_PACK, "Programming pack"},
+        {IDC_CHANGE, "Change"},          {IDC_LOAD_PACK, "Load pack"},
+        {IDC_PLAY, "Play"},              {IDC_STOP, "Stop"},
+        {wxID_ABOUT, "About harlune..."},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.label);
+        ASSERT_NE(Control<wxButton>(b.id), nullptr);
+        EXPECT_EQ(Control<wxButton>(b.id)->GetLabel(), b.label);
+    }
+    ASSERT_NE(List(), nullptr);
+    for (int id : {IDC_SOUND_NAME, IDC_SOUND_SIZE, IDC_PACK_SIZE, IDC_SOUND_FREC}) {
+        ASSERT_NE(Control<wxTextCtrl>(id), nullptr);
+        EXPECT_FALSE(Control<wxTextCtrl>(id)->IsEnabled());
+    }
+    std::vector<wxString> labels;
+    for (wxWindow* child : m_pDialog->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child))
+            labels.push_back(text->GetLabel());
+    EXPECT_EQ(labels, (std::vector<wxString>{"Sound name:", "Sound size:", "Sound frec:", "Pack file size:"}));
+    EXPECT_EQ(Field(IDC_PACK_SIZE), "25");
+}
+
+TEST_F(PackerDialogTest, AddingBACListsABCAndSavesBAC)
+{
+    AddFiles({AddWav("b.wav", 20), AddWav("a.wav", 10, 16000), AddWav("c.wav", 30)});
+    EXPECT_EQ(ListNames(), (std::vector<wxString>{"a", "b", "c"}));
+
+    // Each list entry refers to its own sound.
+    Select(0);
+    EXPECT_EQ(Field(IDC_SOUND_NAME), "a");
+    EXPECT_EQ(Field(IDC_SOUND_SIZE), "10");
+    EXPECT_EQ(Field(IDC_SOUND_FREC), "16 KHz");
+    Select(2);
+    EXPECT_EQ(Field(IDC_SOUND_SIZE), "30");
+    EXPECT_EQ(Field(IDC_SOUND_FREC), "8 KHz");
+
+    m_pPrompts->savePath = wxString::FromUTF8(m_dir.File("pack.psnd"));
+    Click(IDC_SAVE_PACK);
+    SoundList saved;
+    std::string error;
+    ASSERT_TRUE(ReadContainer(m_dir.File("pack.psnd"), saved, error)) << error;
+    std::vector<std::string> names;
+    for (const SoundEntry& sound : saved)
+        names.push_back(sound.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"b", "a", "c"}));
+    EXPECT_EQ(ReadBytes(m_dir.File("pack.psnd")).size(), 25u * 4 + 60);
+    EXPECT_TRUE(m_pPrompts->messages.empty());
+}
+
+TEST_F(PackerDialogTest, EachRejectedFileGetsOneMessage)
+{
+    WavSpec stereo;
+    stereo.channels = 2;
+    WriteBytes(m_dir.File("stereo.wav"), MakeWav(stereo));
+    WavSpec listed;
+    listed.between = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
+    WriteBytes(m_dir.File("listed.wav"), MakeWav(listed));
+    AddFiles({wxString::FromUTF8(m_dir.File("stereo.wav")), AddWav("good.wav", 5),
+              wxString::FromUTF8(m_dir.File("listed.wav")), AddWav(".chime.wav", 5)});
+
+    ASSERT_EQ(m_pPrompts->messages.size(), 3u);
+    EXPECT_EQ(m_pPrompts->messages[0], MSG_NOT_MONO);
+    EXPECT_EQ(m_pPrompts->messages[1], MSG_WAV_ERROR);
+    EXPECT_TRUE(m_pPrompts->messages[2].Contains(".chime.wav"));
+    EXPECT_EQ(ListNames(), std::vector<wxString>{"good"});
+    EXPECT_EQ(Field(IDC_PACK_SIZE), "55");
+}
+
+TEST_F(PackerDialogTest, RenamingKeepsThePlace)
+{
+    AddFiles({AddWav("b.wav", 1), AddWav("a.wav", 2), AddWav("c.wav", 3)});
+    Select(0);
+    Click(IDC_CHANGE);
+    auto* name = Control<wxTextCtrl>(IDC_SOUND_NAME);
+    EXPECT_TRUE(name->IsEnabled());
+
+    name->SetValue("zeta");
+    EXPECT_EQ(ListNames(), (std::vector<wxString>{"zeta", "b", "c"}));
+    EXPECT_EQ(List()->GetSelection(), 0);
+    EXPECT_EQ(SoundNames(), (std::vector<std::string>{"b", "zeta", "c"}));
+
+    // Russian names are stored in code page 1251 and shown in UTF-8.
+    name->SetValue(wxString::FromUTF8("звонок"));
+    EXPECT_EQ(List()->GetString(0), wxString::FromUTF8("звонок"));
+    EXPECT_EQ(SoundNames()[1], "\xE7\xE2\xEE\xED\xEE\xEA");
+
+    // An emptied field keeps the name; leaving the field shows it again.
+    name->SetValue("");
+    EXPECT_EQ(SoundNames()[1], "\xE7\xE2\xEE\xED\xEE\xEA");
+    LeaveNameField();
+    EXPECT_FALSE(name->IsEnabled());
+    EXPECT_EQ(name->GetValue(), wxString::FromUTF8("звонок"));
+
+    // A new sound is placed by searching the entries as they stand.
+    AddFiles({AddWav("d.wav", 4)});
+    EXPECT_EQ(ListNames(), (std::vector<wxString>{wxString::FromUTF8("звонок"), "b", "c", "d"}));
+}
+
+TEST_F(PackerDialogTest, ChangeDeleteAndPlayNeedASelection)
+{
+    AddFiles({AddWav("a.wav", 2)});
+    Click(IDC_CHANGE);
+    EXPECT_FALSE(Control<wxTextCtrl>(IDC_SOUND_NAME)->IsEnabled());
+    Click(IDC_DELETE_WAV);
+    Click(IDC_PLAY);
+    EXPECT_EQ(SoundNames(), std::vector<std::string>{"a"});
+    EXPECT_TRUE(m_pPrompts->messages.empty());
+}
+
+TEST_F(PackerDialogTest, PackFileSizeOfThousandAndTwoThousandSamples)
+{
+    AddFiles({AddWav("one.wav", 1000), AddWav("two.wav", 2000)});
+    EXPECT_EQ(Field(IDC_PACK_SIZE), "3075");
+}
+
+TEST_F(PackerDialogTest, DeleteEmptiesNameAndSize)
+{
+    AddFiles({AddWav("a.wav", 1000), AddWav("b.wav", 2000)});
+    Select(1);
+    Click(IDC_DELETE_WAV);
+    EXPECT_EQ(ListNames(), std::vector<wxString>{"a"});
+    EXPECT_EQ(SoundNames(), std::vector<std::string>{"a"});
+    EXPECT_EQ(Field(IDC_SOUND_NAME), "");
+    EXPECT_EQ(Field(IDC_SOUND_SIZE), "");
+    EXPECT_EQ(Field(IDC_SOUND_FREC), "8 KHz");
+    EXPECT_EQ(Field(IDC_PACK_SIZE), "1050");
+}
+
+TEST_F(PackerDialogTest, LoadingAnEmptyContainerShowsTwentyFive)
+{
+    AddFiles({AddWav("a.wav", 1000)});
+    std::string error;
+    ASSERT_TRUE(WriteContainer(m_dir.File("empty.psnd"), {}, error)) << error;
+    m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File("empty.psnd"));
+    Click(IDC_LOAD_PACK);
+    EXPECT_EQ(List()->GetCount(), 0u);
+    EXPECT_TRUE(m_pDialog->Sounds().empty());
+    EXPECT_EQ(Field(IDC_PACK_SIZE), "25");
+}
+
+TEST_F(PackerDialogTest, LoadingReplacesSoundsInContainerOrder)
+{
+    AddFiles({AddWav("old.wav", 3)});
+    const SoundList sounds = {{"b", 8, {1}}, {"a", 16, {2, 3}}};
+    std::string error;
+    ASSERT_TRUE(WriteContainer(m_dir.File("p.psnd"), sounds, error)) << error;
+    m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File("p.psnd"));
+    Click(IDC_LOAD_PACK);
+    EXPECT_EQ(ListNames(), (std::vector<wxString>{"a", "b"}));
+    EXPECT_EQ(SoundNames(), (std::vector<std::string>{"b", "a"}));
+    EXPECT_EQ(Field(IDC_PACK_SIZE), "78");
+}
+
+TEST_F(PackerDialogTest, FailedLoadLosesNothing)
+{
+    AddFiles({AddWav("a.wav", 10), AddWav("b.wav", 20)});
+    WriteBytes(m_dir.File("bad.psnd"), {'x', 0, 0});
+    for (const std::string file : {"bad.psnd", "missing.psnd"}) {
+        SCOPED_TRACE(file);
+        m_pPrompts->messages.clear();
+        m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File(file));
+        Click(IDC_LOAD_PACK);
+        ASSERT_EQ(m_pPrompts->messages.size(), 1u);
+        EXPECT_TRUE(m_pPrompts->messages[0].Contains(file));
+        EXPECT_EQ(ListNames(), (std::vector<wxString>{"a", "b"}));
+        EXPECT_EQ(SoundNames(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(Field(IDC_PACK_SIZE), "105");
+    }
+}
+
+TEST_F(PackerDialogTest, PlayAndStopWithADevice)
+{
+    AddFiles({AddWav("a.wav", 8000)});
+    Select(0);
+    Click(IDC_PLAY);
+    Click(IDC_STOP);
+    wxCommandEvent doubleClick(wxEVT_LISTBOX_DCLICK, IDC_SOUND_LIST);
+    doubleClick.SetEventObject(List());
+    List()->GetEventHandler()->ProcessEvent(doubleClick);
+    EXPECT_TRUE(m_pPrompts->messages.empty());
+}
+
+TEST_F(PackerDialogTest, MissingAudioDeviceIsToldOnce)
+{
+    const std::string driver = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    AddFiles({AddWav("a.wav", 100)});
+    Select(0);
+    Click(IDC_PLAY);
+    Click(IDC_PLAY);
+    setenv("SDL_AUDIODRIVER", driver.c_str(), 1);
+    ASSERT_EQ(m_pPrompts->messages.size(), 1u);
+    EXPECT_TRUE(m_pPrompts->messages[0].StartsWith("No audio device could be opened"));
+}
+
+TEST_F(PackerDialogTest, AboutBoxIsReachable)
+{
+    Click(wxID_ABOUT);
+    EXPECT_EQ(m_pPrompts->aboutShown, 1);
+}
+
+// Puts a stand-in kestova on PATH that records its arguments.
+class ProgrammingPackTest : public PackerDialogTest {
+protected:
+    void SetUp() override
+    {
+        PackerDialogTest::SetUp();
+        m_strPath = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", m_bin.Path().c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("PATH", m_strPath.c_str(), 1);
+        PackerDialogTest::TearDown();
+    }
+
+    void InstallProgrammer()
+    {
+        const std::string script = m_bin.File("kestova");
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << m_bin.File("args") << "'\n";
+        chmod(script.c_str(), 0755);
+    }
+
+    std::string AwaitArgs() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::vector<uint8_t> bytes;
+        while ((bytes.empty() || bytes.back() != '\n') && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            bytes = ReadBytes(m_bin.File("args"));
+        }
+        return {bytes.begin(), bytes.end()};
+    }
+
+    TempDir m_bin;
+    std::string m_strPath;
+};
+
+TEST_F(ProgrammingPackTest, UnsavedPackAsksToSaveFirst)
+{
+    InstallProgrammer();
+    AddFiles({AddWav("a.wav", 10)});
+    m_pPrompts->answerYes = false;
+    Click(IDC_PROGRAMMING_PACK);
+    EXPECT_EQ(m_pPrompts->questions.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m_bin.File("args")));
+
+    m_pPrompts->answerYes = true;
+    m_pPrompts->savePath = wxString::FromUTF8(m_dir.File("my pack; x.psnd"));
+    Click(IDC_PROGRAMMING_PACK);
+    EXPECT_EQ(AwaitArgs(), "1|" + m_dir.File("my pack; x.psnd") + "\n");
+    EXPECT_TRUE(std::filesystem::exists(m_dir.File("my pack; x.psnd")));
+    EXPECT_TRUE(m_pPrompts->messages.empty());
+}
+
+TEST_F(ProgrammingPackTest, LoadedContainerIsSentWithoutAsking)
+{
+    InstallProgrammer();
+    std::string error;
+    ASSERT_TRUE(WriteContainer(m_dir.File("loaded.psnd"), {{"a", 8, {1}}}, error)) << error;
+    m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File("loaded.psnd"));
+    Click(IDC_LOAD_PACK);
+    Click(IDC_PROGRAMMING_PACK);
+    EXPECT_EQ(AwaitArgs(), "1|" + m_dir.File("loaded.psnd") + "\n");
+    EXPECT_TRUE(m_pPrompts->questions.empty());
+}
+
+TEST_F(ProgrammingPackTest, MissingProgrammerIsReported)
+{
+    m_pPrompts->savePath = wxString::FromUTF8(m_dir.File("p.psnd"));
+    Click(IDC_SAVE_PACK);
+    Click(IDC_PROGRAMMING_PACK);
+    ASSERT_EQ(m_pPrompts->messages.size(), 1u);
+    EXPECT_TRUE(m_pPrompts->messages[0].StartsWith("kestova could not be started"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new wxApp());
+    if (!wxEntryStart(argc, argv))
+        return 1;
+    wxTheApp->CallOnInit();
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
