@@ -166,3 +166,25 @@ TEST(WavReader, FilesThatCannotBeAddedAreNamedInTheMessage)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WavReader, ExampleSoundsAreAccepted)
+{
+    const struct {
+        const char* file;
+        const char* name;
+        uint8_t rateCode;
+    } cases[] = {{"beep.wav", "beep", 8}, {"chirp.wav", "chirp", 16}, {"knock.wav", "knock", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        SoundEntry entry;
+        std::string message;
+        ASSERT_TRUE(ReadWavFile(std::string(EXAMPLE_SOUNDS) + "/" + c.file, entry, message)) << message;
+        EXPECT_EQ(entry.name, c.name);
+        EXPECT_EQ(entry.rateCode, c.rateCode);
+        EXPECT_GT(entry.size(), 0u);
+    }
+}
+
+}  // namespace
