@@ -47,7 +47,6 @@ wxBEGIN_EVENT_TABLE(CPackerDialog, wxDialog)
     EVT_LISTBOX(IDC_SOUND_LIST, CPackerDialog::OnSelChange)
     EVT_LISTBOX_DCLICK(IDC_SOUND_LIST, CPackerDialog::OnPlay)
     EVT_TEXT(IDC_SOUND_NAME, CPackerDialog::OnNameChange)
-    EVT_CHAR_HOOK(CPackerDialog::OnCharHook)
     EVT_CLOSE(CPackerDialog::OnClose)
 wxEND_EVENT_TABLE()
 
@@ -312,15 +311,6 @@ void CPackerDialog::OnNameKillFocus(wxFocusEvent& event)
     if (const SoundEntry* sound = Selected())
         m_pName->ChangeValue(Display(sound->name));
     event.Skip();
-}
-
-void CPackerDialog::OnCharHook(wxKeyEvent& event)
-{
-    // Escape ends the program, as closing its only window does.
-    if (event.GetKeyCode() == WXK_ESCAPE)
-        Close();
-    else
-        event.Skip();
 }
 
 void CPackerDialog::OnClose(wxCloseEvent&)

@@ -35,7 +35,6 @@ private:
     void OnSelChange(wxCommandEvent& event);
     void OnNameChange(wxCommandEvent& event);
     void OnNameKillFocus(wxFocusEvent& event);
-    void OnCharHook(wxKeyEvent& event);
     void OnClose(wxCloseEvent& event);
 
     SoundEntry* Selected() const;
