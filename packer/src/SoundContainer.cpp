@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "LittleEndian.h"
 #include "packer/FileBytes.h"
 
 namespace {
 
 constexpr size_t RATE_FIELD = 20;
 constexpr size_t OFFSET_FIELD = 21;
-
-void PutDword(uint8_t* at, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetDword(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
-           static_cast<uint32_t>(at[3]) << 24;
-}
 
 bool Damaged(std::string& error, std::string text)
 {
@@ -58,12 +47,12 @@ bool BuildContainer(const SoundList& sounds, std::vector<uint8_t>& bytes, std::s
     for (const SoundEntry& sound : sounds) {
         std::copy_n(sound.name.begin(), std::min(sound.name.size(), SOUND_NAME_FIELD), entry);
         entry[RATE_FIELD] = sound.rateCode;
-        PutDword(entry + OFFSET_FIELD, offset);
+        PutLe(entry + OFFSET_FIELD, offset, 4);
         std::copy(sound.samples.begin(), sound.samples.end(), bytes.begin() + offset);
         offset += sound.size();
         entry += CONTAINER_ENTRY_SIZE;
     }
-    PutDword(entry + OFFSET_FIELD, offset);
+    PutLe(entry + OFFSET_FIELD, offset, 4);
     return true;
 }
 
@@ -82,7 +71,7 @@ bool ParseContainer(std::span<const uint8_t> bytes, SoundList& sounds, std::stri
             break;
     }
     auto offsetOf = [&](size_t index) {
-        return GetDword(bytes.data() + index * CONTAINER_ENTRY_SIZE + OFFSET_FIELD);
+        return GetLe(bytes.data() + index * CONTAINER_ENTRY_SIZE + OFFSET_FIELD, 4);
     };
     for (size_t index = 0; index <= count; ++index) {
         if (offsetOf(index) > length)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "LittleEndian.h"
 #include "packer/FileBytes.h"
 #include "packer/SoundName.h"
 
@@ -22,15 +23,8 @@ public:
     {
         return std::memcmp(m_bytes.data() + offset, tag, 4) == 0;
     }
-    uint16_t Word(uint64_t offset) const
-    {
-        return static_cast<uint16_t>(m_bytes[offset] | m_bytes[offset + 1] << 8);
-    }
-    uint32_t Dword(uint64_t offset) const
-    {
-        return static_cast<uint32_t>(m_bytes[offset]) | m_bytes[offset + 1] << 8 |
-               m_bytes[offset + 2] << 16 | static_cast<uint32_t>(m_bytes[offset + 3]) << 24;
-    }
+    uint32_t Word(uint64_t offset) const { return GetLe(m_bytes.data() + offset, 2); }
+    uint32_t Dword(uint64_t offset) const { return GetLe(m_bytes.data() + offset, 4); }
 
 private:
     std::span<const uint8_t> m_bytes;

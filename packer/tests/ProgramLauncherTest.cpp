@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "TestFiles.h"
 #include "packer/ProgramLauncher.h"
@@ -17,19 +15,6 @@ void WriteScript(const std::string& path, const std::string& body)
 {
     std::ofstream(path) << "#!/bin/sh\n" << body;
     chmod(path.c_str(), 0755);
-}
-
-// Waits, bounded, until the file exists and is not empty.
-std::string AwaitFile(const std::string& path)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::vector<uint8_t> bytes = ReadBytes(path);
-        if (!bytes.empty() && bytes.back() == '\n')
-            return {bytes.begin(), bytes.end()};
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return {};
 }
 
 TEST(ProgramLauncher, FindsBesideFirstThenOnTheSearchPath)
@@ -51,11 +36,11 @@ TEST(ProgramLauncher, ArgumentReachesTheProgramUnchanged)
 {
     TempDir dir;
     const std::string out = dir.File("args.txt");
-    WriteScript(dir.File("show"), "printf '%s|%s\\n' \"$#\" \"$1\" > '" + out + "'\n");
+    WriteArgsRecorder(dir.File("show"), out);
     const std::string argument = dir.File("my pack; $(touch x) `id`.psnd");
     std::string error;
     ASSERT_TRUE(StartProgram(dir.File("show"), {argument}, error)) << error;
-    EXPECT_EQ(AwaitFile(out), "1|" + argument + "\n");
+    EXPECT_EQ(AwaitLine(out), "1|" + argument + "\n");
 }
 
 TEST(ProgramLauncher, MissingProgramFailsWithAReason)

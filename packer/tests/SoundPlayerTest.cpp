@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
-#include <thread>
-
 #include "SoundPlayer.h"
 #include "TestFiles.h"
 
@@ -19,19 +16,6 @@ size_t CountNotSilent(const std::vector<uint8_t>& bytes)
     for (uint8_t b : bytes)
         count += b != SILENCE;
     return count;
-}
-
-// Waits, bounded, until the file satisfies ready.
-template <class Ready>
-std::vector<uint8_t> AwaitFile(const std::string& path, Ready ready)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::vector<uint8_t> bytes = ReadBytes(path);
-    while (!ready(bytes) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        bytes = ReadBytes(path);
-    }
-    return bytes;
 }
 
 class SoundPlayerTest : public testing::Test {

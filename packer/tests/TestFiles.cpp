@@ -1,11 +1,15 @@
 #include "TestFiles.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -80,4 +84,31 @@ std::vector<uint8_t> ReadBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> AwaitFile(const std::string& path,
+                               const std::function<bool(const std::vector<uint8_t>&)>& ready)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    while (!ready(bytes) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bytes = ReadBytes(path);
+    }
+    return bytes;
+}
+
+std::string AwaitLine(const std::string& path)
+{
+    const std::vector<uint8_t> bytes =
+        AwaitFile(path, [](const auto& b) { return !b.empty() && b.back() == '\n'; });
+    if (bytes.empty() || bytes.back() != '\n')
+        return {};
+    return {bytes.begin(), bytes.end()};
+}
+
+void WriteArgsRecorder(const std::string& script, const std::string& out)
+{
+    std::ofstream(script) << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" > '" << out << "'\n";
+    chmod(script.c_str(), 0755);
 }

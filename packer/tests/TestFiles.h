@@ -2,6 +2,7 @@
 // Test helpers: WAV files built field by field, and a temporary folder.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,3 +46,14 @@ private:
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+
+// Reads the file until ready accepts what it holds, for at most 20 seconds;
+// returns what was read last.
+std::vector<uint8_t> AwaitFile(const std::string& path,
+                               const std::function<bool(const std::vector<uint8_t>&)>& ready);
+
+// The file's text once it ends with a newline (empty after 20 seconds).
+std::string AwaitLine(const std::string& path);
+
+// An executable script that writes "argument count|first argument" and a newline to out.
+void WriteArgsRecorder(const std::string& script, const std::string& out);

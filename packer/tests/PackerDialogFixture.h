@@ -1,0 +1,121 @@
+#pragma once
+// The packer dialog in a real window for tests, driven through its controls' events.
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/listbox.h>
+#include <wx/textctrl.h>
+
+#include <vector>
+
+#include "PackerDialog.h"
+#include "PackerIds.h"
+#include "TestFiles.h"
+
+// Answers the dialog's questions from a script and records its messages.
+struct ScriptedPrompts : CPackerPrompts {
+    wxArrayString wavFiles;
+    wxString savePath;
+    wxString loadPath;
+    bool answerYes = false;
+    std::vector<wxString> messages;
+    std::vector<wxString> questions;
+    int aboutShown = 0;
+
+    wxArrayString ChooseWavFiles(wxWindow*) override { return wavFiles; }
+    wxString ChooseSavePath(wxWindow*) override { return savePath; }
+    wxString ChooseLoadPath(wxWindow*) override { return loadPath; }
+    void ShowMessage(wxWindow*, const wxString& text) override { messages.push_back(text); }
+    bool AskYesNo(wxWindow*, const wxString& text) override
+    {
+        questions.push_back(text);
+        return answerYes;
+    }
+    void ShowAbout(wxWindow*) override { ++aboutShown; }
+};
+
+// A packer dialog shown for one test, with scripted prompts and a temporary folder.
+class PackerDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        m_pPrompts = prompts.get();
+        m_pDialog = new CPackerDialog(nullptr, std::move(prompts));
+        m_pDialog->Show();
+    }
+
+    void TearDown() override
+    {
+        m_pDialog->Close();
+        wxTheApp->ProcessIdle();
+    }
+
+    template <class T>
+    T* Control(int id) const
+    {
+        return dynamic_cast<T*>(m_pDialog->FindWindow(id));
+    }
+    wxListBox* List() const { return Control<wxListBox>(IDC_SOUND_LIST); }
+    wxString Field(int id) const { return Control<wxTextCtrl>(id)->GetValue(); }
+
+    void Click(int id) const
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        auto* button = m_pDialog->FindWindow(id);
+        event.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void Select(int index) const
+    {
+        List()->SetSelection(index);
+        wxCommandEvent event(wxEVT_LISTBOX, IDC_SOUND_LIST);
+        event.SetInt(index);
+        event.SetEventObject(List());
+        List()->GetEventHandler()->ProcessEvent(event);
+    }
+
+    void LeaveNameField() const
+    {
+        wxFocusEvent event(wxEVT_KILL_FOCUS, IDC_SOUND_NAME);
+        event.SetEventObject(Control<wxTextCtrl>(IDC_SOUND_NAME));
+        Control<wxTextCtrl>(IDC_SOUND_NAME)->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::vector<wxString> ListNames() const
+    {
+        std::vector<wxString> names;
+        for (unsigned int i = 0; i < List()->GetCount(); ++i)
+            names.push_back(List()->GetString(i));
+        return names;
+    }
+
+    std::vector<std::string> SoundNames() const
+    {
+        std::vector<std::string> names;
+        for (const SoundEntry& sound : m_pDialog->Sounds())
+            names.push_back(sound.name);
+        return names;
+    }
+
+    wxString AddWav(const std::string& name, size_t samples, uint32_t rate = 8000)
+    {
+        WavSpec spec;
+        spec.samples = RampSamples(samples);
+        spec.rate = rate;
+        WriteBytes(m_dir.File(name), MakeWav(spec));
+        return wxString::FromUTF8(m_dir.File(name));
+    }
+
+    void AddFiles(const std::vector<wxString>& files)
+    {
+        m_pPrompts->wavFiles.assign(files.begin(), files.end());
+        Click(IDC_ADD_WAV);
+    }
+
+    TempDir m_dir;
+    ScriptedPrompts* m_pPrompts = nullptr;
+    CPackerDialog* m_pDialog = nullptr;
+};
