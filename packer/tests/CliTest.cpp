@@ -52,16 +52,16 @@ CliRun RunCli(const TempDir& dir, std::vector<std::string> args)
     return run;
 }
 
-std::string WriteWav(const TempDir& dir, const std::string& name, WavSpec spec = {})
+std::string WriteWav(const TempDir& dir, const std::string& name, WavLayout layout = {})
 {
-    WriteBytes(dir.File(name), MakeWav(spec));
+    WriteBytes(dir.File(name), MakeWav(layout));
     return dir.File(name);
 }
 
 TEST(Cli, PackKeepsTheOrderGiven)
 {
     TempDir dir;
-    WavSpec fast;
+    WavLayout fast;
     fast.rate = 16000;
     fast.samples = RampSamples(10);
     const std::string b = WriteWav(dir, "b.wav", fast);
@@ -83,7 +83,7 @@ TEST(Cli, PackKeepsTheOrderGiven)
 TEST(Cli, PackReportsEachRejectedFileAndWritesTheRest)
 {
     TempDir dir;
-    WavSpec stereo, wide;
+    WavLayout stereo, wide;
     stereo.channels = 2;
     wide.bits = 16;
     const std::string good = WriteWav(dir, "good.wav");

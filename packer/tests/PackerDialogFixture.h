@@ -102,10 +102,10 @@ protected:
 
     wxString AddWav(const std::string& name, size_t samples, uint32_t rate = 8000)
     {
-        WavSpec spec;
-        spec.samples = RampSamples(samples);
-        spec.rate = rate;
-        WriteBytes(m_dir.File(name), MakeWav(spec));
+        WavLayout layout;
+        layout.samples = RampSamples(samples);
+        layout.rate = rate;
+        WriteBytes(m_dir.File(name), MakeWav(layout));
         return wxString::FromUTF8(m_dir.File(name));
     }
 

@@ -71,10 +71,10 @@ TEST_F(PackerDialogTest, AddingBACListsABCAndSavesBAC)
 
 TEST_F(PackerDialogTest, EachRejectedFileGetsOneMessage)
 {
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     WriteBytes(m_dir.File("stereo.wav"), MakeWav(stereo));
-    WavSpec listed;
+    WavLayout listed;
     listed.between = {'L', 'I', 'S', 'T', 0, 0, 0, 0};
     WriteBytes(m_dir.File("listed.wav"), MakeWav(listed));
     AddFiles({wxString::FromUTF8(m_dir.File("stereo.wav")), AddWav("good.wav", 5),

@@ -26,27 +26,27 @@ void PutTag(std::vector<uint8_t>& out, const std::string& tag)
 
 }  // namespace
 
-std::vector<uint8_t> MakeWav(const WavSpec& spec)
+std::vector<uint8_t> MakeWav(const WavLayout& layout)
 {
     std::vector<uint8_t> body;
-    PutTag(body, spec.wave);
-    PutTag(body, spec.fmt);
-    PutLe(body, spec.fmtSizeField.value_or(spec.fmtSize), 4);
-    PutLe(body, spec.format, 2);
-    PutLe(body, spec.channels, 2);
-    PutLe(body, spec.rate, 4);
-    PutLe(body, spec.rate * spec.channels * spec.bits / 8, 4);
-    PutLe(body, spec.channels * spec.bits / 8, 2);
-    PutLe(body, spec.bits, 2);
-    for (uint32_t extra = 16; extra < spec.fmtSize; ++extra)
+    PutTag(body, layout.wave);
+    PutTag(body, layout.fmt);
+    PutLe(body, layout.fmtSizeField.value_or(layout.fmtSize), 4);
+    PutLe(body, layout.format, 2);
+    PutLe(body, layout.channels, 2);
+    PutLe(body, layout.rate, 4);
+    PutLe(body, layout.rate * layout.channels * layout.bits / 8, 4);
+    PutLe(body, layout.channels * layout.bits / 8, 2);
+    PutLe(body, layout.bits, 2);
+    for (uint32_t extra = 16; extra < layout.fmtSize; ++extra)
         body.push_back(0);
-    body.insert(body.end(), spec.between.begin(), spec.between.end());
-    PutTag(body, spec.data);
-    PutLe(body, spec.dataSize.value_or(static_cast<uint32_t>(spec.samples.size())), 4);
-    body.insert(body.end(), spec.samples.begin(), spec.samples.end());
+    body.insert(body.end(), layout.between.begin(), layout.between.end());
+    PutTag(body, layout.data);
+    PutLe(body, layout.dataSize.value_or(static_cast<uint32_t>(layout.samples.size())), 4);
+    body.insert(body.end(), layout.samples.begin(), layout.samples.end());
 
     std::vector<uint8_t> file;
-    PutTag(file, spec.riff);
+    PutTag(file, layout.riff);
     PutLe(file, static_cast<uint32_t>(body.size()), 4);
     file.insert(file.end(), body.begin(), body.end());
     return file;

@@ -8,7 +8,7 @@
 #include <vector>
 
 // The fields of a WAV file; the defaults make a valid 8 kHz 8-bit mono file.
-struct WavSpec {
+struct WavLayout {
     std::string riff = "RIFF";
     std::string wave = "WAVE";
     std::string fmt = "fmt ";
@@ -24,7 +24,7 @@ struct WavSpec {
     std::optional<uint32_t> dataSize;  // the data size field, when not samples.size()
 };
 
-std::vector<uint8_t> MakeWav(const WavSpec& spec);
+std::vector<uint8_t> MakeWav(const WavLayout& layout);
 
 // n samples of a ramp that never holds the silence value 0x80.
 std::vector<uint8_t> RampSamples(size_t n);

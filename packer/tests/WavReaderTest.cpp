@@ -12,7 +12,7 @@ namespace {
 
 struct WavCase {
     const char* name;
-    std::function<void(WavSpec&)> change;
+    std::function<void(WavLayout&)> change;
     const char* message;  // nullptr: accepted
 };
 
@@ -22,45 +22,45 @@ std::vector<uint8_t> ListChunk()
 }
 
 const std::vector<WavCase> WAV_CASES = {
-    {"valid 8 kHz", [](WavSpec&) {}, nullptr},
-    {"valid 16 kHz", [](WavSpec& w) { w.rate = 16000; }, nullptr},
-    {"18-byte fmt chunk: data found at 38", [](WavSpec& w) { w.fmtSize = 18; }, nullptr},
-    {"no samples", [](WavSpec& w) { w.samples.clear(); }, nullptr},
+    {"valid 8 kHz", [](WavLayout&) {}, nullptr},
+    {"valid 16 kHz", [](WavLayout& w) { w.rate = 16000; }, nullptr},
+    {"18-byte fmt chunk: data found at 38", [](WavLayout& w) { w.fmtSize = 18; }, nullptr},
+    {"no samples", [](WavLayout& w) { w.samples.clear(); }, nullptr},
     {"bytes after the data chunk are ignored",
-     [](WavSpec& w) { w.dataSize = 2; }, nullptr},
-    {"step 1: not RIFF", [](WavSpec& w) { w.riff = "RIFX"; }, MSG_NOT_WAV},
-    {"step 2: RIFF with another form type", [](WavSpec& w) { w.wave = "AVI "; }, MSG_NOT_WAV},
-    {"step 2: first chunk is not fmt", [](WavSpec& w) { w.fmt = "JUNK"; }, MSG_NOT_WAV},
-    {"step 3: IEEE float", [](WavSpec& w) { w.format = 3; }, MSG_NOT_PCM},
-    {"step 3: ADPCM", [](WavSpec& w) { w.format = 0x11; }, MSG_NOT_PCM},
-    {"step 4: stereo", [](WavSpec& w) { w.channels = 2; }, MSG_NOT_MONO},
+     [](WavLayout& w) { w.dataSize = 2; }, nullptr},
+    {"step 1: not RIFF", [](WavLayout& w) { w.riff = "RIFX"; }, MSG_NOT_WAV},
+    {"step 2: RIFF with another form type", [](WavLayout& w) { w.wave = "AVI "; }, MSG_NOT_WAV},
+    {"step 2: first chunk is not fmt", [](WavLayout& w) { w.fmt = "JUNK"; }, MSG_NOT_WAV},
+    {"step 3: IEEE float", [](WavLayout& w) { w.format = 3; }, MSG_NOT_PCM},
+    {"step 3: ADPCM", [](WavLayout& w) { w.format = 0x11; }, MSG_NOT_PCM},
+    {"step 4: stereo", [](WavLayout& w) { w.channels = 2; }, MSG_NOT_MONO},
     {"step 4 before step 6: stereo 16-bit",
-     [](WavSpec& w) { w.channels = 2, w.bits = 16; }, MSG_NOT_MONO},
-    {"step 5: 11025 Hz", [](WavSpec& w) { w.rate = 11025; }, MSG_NOT_RATE},
-    {"step 5: 44100 Hz", [](WavSpec& w) { w.rate = 44100; }, MSG_NOT_RATE},
-    {"step 6: 16-bit", [](WavSpec& w) { w.bits = 16; }, MSG_NOT_8BIT},
-    {"step 7: LIST chunk before data", [](WavSpec& w) { w.between = ListChunk(); }, MSG_WAV_ERROR},
-    {"step 7: no data tag", [](WavSpec& w) { w.data = "fact"; }, MSG_WAV_ERROR},
-    {"fmt size points beyond the end", [](WavSpec& w) { w.fmtSizeField = 1000; }, MSG_WAV_ERROR},
-    {"fmt size near 4 GiB", [](WavSpec& w) { w.fmtSizeField = 0xFFFFFFF0; }, MSG_WAV_ERROR},
-    {"data size points beyond the end", [](WavSpec& w) { w.dataSize = 4; }, MSG_WAV_ERROR},
-    {"data size near 4 GiB", [](WavSpec& w) { w.dataSize = 0xFFFFFFFF; }, MSG_WAV_ERROR},
+     [](WavLayout& w) { w.channels = 2, w.bits = 16; }, MSG_NOT_MONO},
+    {"step 5: 11025 Hz", [](WavLayout& w) { w.rate = 11025; }, MSG_NOT_RATE},
+    {"step 5: 44100 Hz", [](WavLayout& w) { w.rate = 44100; }, MSG_NOT_RATE},
+    {"step 6: 16-bit", [](WavLayout& w) { w.bits = 16; }, MSG_NOT_8BIT},
+    {"step 7: LIST chunk before data", [](WavLayout& w) { w.between = ListChunk(); }, MSG_WAV_ERROR},
+    {"step 7: no data tag", [](WavLayout& w) { w.data = "fact"; }, MSG_WAV_ERROR},
+    {"fmt size points beyond the end", [](WavLayout& w) { w.fmtSizeField = 1000; }, MSG_WAV_ERROR},
+    {"fmt size near 4 GiB", [](WavLayout& w) { w.fmtSizeField = 0xFFFFFFF0; }, MSG_WAV_ERROR},
+    {"data size points beyond the end", [](WavLayout& w) { w.dataSize = 4; }, MSG_WAV_ERROR},
+    {"data size near 4 GiB", [](WavLayout& w) { w.dataSize = 0xFFFFFFFF; }, MSG_WAV_ERROR},
 };
 
 TEST(WavReader, ChecksInOrderWithTheirMessages)
 {
     for (const WavCase& c : WAV_CASES) {
         SCOPED_TRACE(c.name);
-        WavSpec spec;
-        c.change(spec);
+        WavLayout layout;
+        c.change(layout);
         SoundEntry entry;
         std::string message;
-        const bool accepted = CheckWavBytes(MakeWav(spec), entry, message);
+        const bool accepted = CheckWavBytes(MakeWav(layout), entry, message);
         if (!c.message) {
             ASSERT_TRUE(accepted) << message;
-            EXPECT_EQ(entry.rateCode, spec.rate == 16000 ? 16 : 8);
+            EXPECT_EQ(entry.rateCode, layout.rate == 16000 ? 16 : 8);
             const auto expected = std::vector<uint8_t>(
-                spec.samples.begin(), spec.samples.begin() + spec.dataSize.value_or(spec.samples.size()));
+                layout.samples.begin(), layout.samples.begin() + layout.dataSize.value_or(layout.samples.size()));
             EXPECT_EQ(entry.samples, expected);
             EXPECT_EQ(entry.size(), expected.size());
         } else {
@@ -73,9 +73,9 @@ TEST(WavReader, ChecksInOrderWithTheirMessages)
 TEST(WavReader, EveryTruncatedFileIsAFormatError)
 {
     for (const uint32_t fmtSize : {16u, 18u}) {
-        WavSpec spec;
-        spec.fmtSize = fmtSize;
-        const std::vector<uint8_t> full = MakeWav(spec);
+        WavLayout layout;
+        layout.fmtSize = fmtSize;
+        const std::vector<uint8_t> full = MakeWav(layout);
         for (size_t length = 0; length < full.size(); ++length) {
             SCOPED_TRACE("fmt " + std::to_string(fmtSize) + ", cut to " + std::to_string(length));
             SoundEntry entry;
@@ -137,7 +137,7 @@ TEST(WavReader, FilesThatCannotBeAddedAreNamedInTheMessage)
     TempDir dir;
     WriteBytes(dir.File(".chime.wav"), MakeWav({}));
     std::filesystem::create_directory(dir.File("folder.wav"));
-    WavSpec stereo;
+    WavLayout stereo;
     stereo.channels = 2;
     WriteBytes(dir.File(".stereo.wav"), MakeWav(stereo));
 
