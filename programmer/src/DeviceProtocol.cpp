@@ -144,13 +144,16 @@ void CDeviceProtocol::OnResponseTimeout()
     EndTransfer(OUTCOMES[m_nState]);
 }
 
-// Stops the response timer, returns the line to the selected speed and goes idle.
+// Stops the response timer, returns the line to the selected speed and goes idle; the
+// outcome is reported once the line is back at that speed.
 void CDeviceProtocol::EndTransfer(TransferOutcome outcome)
 {
-    Report(outcome);
+    bool running = m_responseDeadline != NEVER;
     StopResponseTimer();
     RestoreSelectedSpeed();
     m_nState = TRANSFER_IDLE;
+    if (running)
+        m_events.OnTransferOutcome(outcome);
 }
 
 // Reports an outcome while a transfer runs, that is while the response timer does.

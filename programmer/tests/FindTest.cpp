@@ -97,6 +97,11 @@ struct PartialFrameCase {
     bool bFound;
 };
 
+void PrintTo(const PartialFrameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class PartialFrameTest : public ProtocolFixture,
                          public testing::WithParamInterface<PartialFrameCase> {};
 

@@ -60,11 +60,13 @@ std::vector<TransferOutcome> CRecordingEvents::Outcomes() const
     return m_outcomes;
 }
 
-std::optional<TransferOutcome> CRecordingEvents::WaitForFinal(std::chrono::milliseconds limit)
+std::optional<TransferOutcome> CRecordingEvents::WaitForFinal(std::chrono::milliseconds limit,
+                                                              size_t skip)
 {
     std::unique_lock lock(m_mutex);
-    auto final = [this] {
-        return std::find_if(m_outcomes.begin(), m_outcomes.end(), kestova::IsFinalOutcome);
+    auto final = [this, skip] {
+        auto from = m_outcomes.begin() + static_cast<ptrdiff_t>(std::min(skip, m_outcomes.size()));
+        return std::find_if(from, m_outcomes.end(), kestova::IsFinalOutcome);
     };
     if (!m_changed.wait_for(lock, limit, [&] { return final() != m_outcomes.end(); }))
         return std::nullopt;
@@ -117,9 +119,10 @@ void ProtocolFixture::StartLine(std::vector<devsim::DeviceConfig> devices,
 std::optional<TransferOutcome> ProtocolFixture::Program(const std::vector<uint8_t>& image,
                                                         uint8_t address)
 {
+    size_t before = m_events.Outcomes().size();
     m_protocol->SetDeviceAddress(address);
     m_protocol->StartProgramming(image.data(), image.size());
-    return m_events.WaitForFinal(LIMIT);
+    return m_events.WaitForFinal(LIMIT, before);
 }
 
 bool ProtocolFixture::HasLine(const std::string& text) const

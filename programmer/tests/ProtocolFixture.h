@@ -31,7 +31,9 @@ public:
     std::vector<std::pair<uint32_t, uint32_t>> Progress() const;
     std::vector<kestova::TransferOutcome> Outcomes() const;
 
-    std::optional<kestova::TransferOutcome> WaitForFinal(std::chrono::milliseconds limit);
+    // The first outcome that ends a transfer, among those reported after the first skip.
+    std::optional<kestova::TransferOutcome> WaitForFinal(std::chrono::milliseconds limit,
+                                                         size_t skip = 0);
     bool WaitForDevices(size_t count, std::chrono::milliseconds limit);
     bool WaitForLines(size_t count, std::chrono::milliseconds limit);
 
