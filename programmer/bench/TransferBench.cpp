@@ -24,6 +24,7 @@ constexpr uint16_t BLOCK_SIZE = 128;
 constexpr double LINE_BITS_PER_SECOND = 115200.0;
 constexpr double BITS_PER_BYTE = 10.0;  // 8N1
 
+// Notes when a block was answered and when the transfer ended.
 class CBenchEvents : public kestova::CProtocolEvents {
 public:
     void OnLogLine(const std::string&) override {}

@@ -12,6 +12,7 @@ enum CliCommand {
     CLI_SEND,
 };
 
+// What the command line asks for.
 struct CliOptions {
     CliCommand nCommand = CLI_FIND;
     std::string strPort;

@@ -21,10 +21,10 @@ constexpr int DEFAULT_SECONDS = 600;
 void PrintUsage()
 {
     std::fputs(
-        "usage: kestova-devsim [--link PATH] [--output FILE] [--seconds N] [--device SPEC]...\n"
+        "usage: kestova-devsim [--link PATH] [--output FILE] [--seconds N] [--device SETTINGS]...\n"
         "\n"
         "Opens a pty, prints its path (the port to open) and answers as the devices\n"
-        "described by SPEC, one --device each (default: one device at address 1):\n"
+        "described by SETTINGS, one --device each (default: one device at address 1):\n"
         "  address=N,name=TEXT,block=N,speed=FLAG,capacity=BYTES,verify=MS,\n"
         "  accept=NAME/NAME,delay=MS,gap=MS,fault=MODE\n"
         "Fault modes: silent, stop-after:K, verify-error, close-error, unsupported,\n"
@@ -72,7 +72,7 @@ int main(int argc, char** argv)
             }
         } else if (arg == "--device") {
             devsim::DeviceConfig device;
-            if (!devsim::ParseDeviceSpec(value, device, error)) {
+            if (!devsim::ParseDeviceSettings(value, device, error)) {
                 std::fprintf(stderr, "kestova-devsim: %s\n", error.c_str());
                 return 2;
             }

@@ -3,6 +3,7 @@
 namespace kestova {
 namespace {
 
+// A speed and its termios code.
 struct SpeedCode {
     uint32_t nRate;
     speed_t code;

@@ -16,6 +16,7 @@ namespace {
 // The data size travels as 32 bits; leave room for the name in front.
 constexpr uint64_t MAX_FILE_SIZE = std::numeric_limits<uint32_t>::max() - sizeof SOUND_PROGRAM_NAME;
 
+// Closes a descriptor when it goes out of scope.
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_nFd(fd) {}

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
+// How a child process ended and what it printed.
 struct ChildResult {
     int nExitCode = -1;  // -1 when it did not exit by itself in time
     std::string strOut;

@@ -10,6 +10,7 @@ using namespace kestova;
 
 namespace {
 
+// One row of the failure table: the device's fault and what the log must show.
 struct FailureCase {
     const char* name;
     devsim::FaultMode nFault;

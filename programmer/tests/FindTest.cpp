@@ -91,6 +91,7 @@ TEST_F(FindTest, AStray02InFrontOfAFrameHidesIt)
         << "the second 0x02 is the byte that breaks the preamble; the next frame is found";
 }
 
+// How long the device stays silent after its partial frame.
 struct PartialFrameCase {
     const char* name;
     uint32_t nGapMs;

@@ -25,12 +25,14 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return all;
 }
 
+// A message the parser found.
 struct Found {
     uint8_t nSource;
     Bytes payload;
     bool operator==(const Found&) const = default;
 };
 
+// What feeding a byte sequence gave.
 struct ParseRun {
     std::vector<Found> found;
     ParseResult nLast = PARSE_NOTHING;

@@ -152,7 +152,7 @@ public:
     {
         CRecordingEvents::OnLogLine(text);
         if (text.starts_with("№"))
-            std::this_thread::sleep_for(400ms);
+            std::this_thread::sleep_for(500ms);
     }
 };
 
@@ -175,7 +175,7 @@ TEST_F(MendTest, AReplyThatArrivesAsTheTimerRunsOutIsNotATimeOut)
 
     auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_protocol->StartProgramming(image.data(), image.size()));
-    std::this_thread::sleep_until(start + 300ms);
+    std::this_thread::sleep_until(start + 250ms);
     // Read in one go: the text holds the lock until after the deadline, and the accept
     // behind it restarts the response timer before the timer thread can look.
     m_simulator->Inject(Join(Text(5, "wait"),

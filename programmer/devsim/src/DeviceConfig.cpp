@@ -6,6 +6,7 @@
 namespace devsim {
 namespace {
 
+// A fault as written on the command line.
 struct FaultName {
     const char* pszName;
     FaultMode nMode;
@@ -99,12 +100,12 @@ bool ParseSetting(std::string_view key, std::string_view value, DeviceConfig& co
 
 }  // namespace
 
-bool ParseDeviceSpec(std::string_view spec, DeviceConfig& config, std::string& error)
+bool ParseDeviceSettings(std::string_view settings, DeviceConfig& config, std::string& error)
 {
     size_t start = 0;
-    while (start < spec.size()) {
-        size_t comma = spec.find(',', start);
-        std::string_view item = spec.substr(start, comma - start);
+    while (start < settings.size()) {
+        size_t comma = settings.find(',', start);
+        std::string_view item = settings.substr(start, comma - start);
         size_t equals = item.find('=');
         if (equals == std::string_view::npos ||
             !ParseSetting(item.substr(0, equals), item.substr(equals + 1), config)) {

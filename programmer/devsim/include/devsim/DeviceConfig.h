@@ -8,6 +8,7 @@
 
 namespace devsim {
 
+// The one way a simulated device misbehaves, if any.
 enum FaultMode {
     FAULT_NONE,
     FAULT_SILENT,          // never answers
@@ -24,6 +25,7 @@ enum FaultMode {
     FAULT_SHORT_STATUS,    // answers a start with a framed MSG_STATUS that has no code
 };
 
+// One simulated device.
 struct DeviceConfig {
     uint8_t nAddress = 1;
     std::string strName = "Device";        // sent as is (code page 1251)
@@ -40,6 +42,6 @@ struct DeviceConfig {
 
 // Reads "address=5,name=Lamp,block=128,speed=2,capacity=65536,verify=100,
 // accept=main/psnd,fault=stop-after:3,delay=0,gap=1100"; every key may be left out.
-bool ParseDeviceSpec(std::string_view spec, DeviceConfig& config, std::string& error);
+bool ParseDeviceSettings(std::string_view settings, DeviceConfig& config, std::string& error);
 
 }  // namespace devsim

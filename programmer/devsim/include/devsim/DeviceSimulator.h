@@ -17,6 +17,7 @@
 
 namespace devsim {
 
+// How the simulator is set up.
 struct SimulatorOptions {
     std::vector<DeviceConfig> devices;
     std::string strLinkPath;    // a symlink to the port, made and removed by the simulator

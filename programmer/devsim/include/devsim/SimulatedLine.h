@@ -49,6 +49,7 @@ public:
     const std::vector<Clock::duration>& Turnarounds() const { return m_turnarounds; }
 
 private:
+    // An answer waiting for its time.
     struct Pending {
         Clock::time_point when;
         uint64_t nSequence = 0;
