@@ -45,7 +45,8 @@ public:
     CDeviceProtocol& operator=(const CDeviceProtocol&) = delete;
 
     // Values from the programmer's window: the address box (low 8 bits are used), the
-    // selected speed, and the path box text for the log.
+    // selected speed, and the path box text for the log. The line returns to the selected
+    // speed after every transfer; setting it does not change the line (SetBaudRate does).
     void SetDeviceAddress(uint32_t number);
     void SetSelectedSpeed(uint32_t rate);
     void SetPathText(std::string text);
