@@ -57,9 +57,10 @@ TEST_F(FindTest, DeviceTextsCannotForgeLogLines)
 {
     StartLine({Device(5, "Lamp\r\n12:00:00 Programming ok. 9 bytes.")});
     m_protocol->SetDeviceAddress(5);
+    // One at a time: a write discards answers that have arrived and were not read yet.
     ASSERT_TRUE(m_protocol->SendFind());
-    ASSERT_TRUE(m_protocol->SendText("a\nb\x1b[1m"));
     ASSERT_TRUE(m_events.WaitForDevices(1, LIMIT));
+    ASSERT_TRUE(m_protocol->SendText("a\nb\x1b[1m"));
     ASSERT_TRUE(m_events.WaitForLines(1, LIMIT));
     EXPECT_EQ(m_events.Devices()[0].first, "Lamp??12:00:00 Programming ok. 9 bytes.");
     EXPECT_EQ(m_events.Lines(), std::vector<std::string>{"№5 > got: a?b?[1m"});
