@@ -1,0 +1,130 @@
+#pragma once
+// The programmer's side of the device protocol: finding devices, sending texts, and
+// the programming transfer with its timers.
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "programmer/Frame.h"
+#include "programmer/FrameParser.h"
+#include "programmer/LineSpeed.h"
+#include "programmer/ProtocolEvents.h"
+#include "programmer/SerialChannel.h"
+
+namespace kestova {
+
+enum TransferState : uint8_t {
+    TRANSFER_IDLE = 0,
+    TRANSFER_BLOCK_SENT = 1,
+    TRANSFER_CLOSING_SENT = 2,
+    TRANSFER_VERIFYING = 3,
+};
+
+// Runs the protocol over one channel. The owner passes OnBytesReceived as the channel's
+// receive callback, and closes the channel before destroying the protocol. One lock
+// guards the transfer data and the receive buffer; the response timer and the
+// inactivity timer run on a thread of the protocol's own.
+class CDeviceProtocol {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr auto RESPONSE_TIME = std::chrono::milliseconds(500);
+    static constexpr auto INACTIVITY_TIME = std::chrono::milliseconds(1000);
+    static constexpr uint16_t INITIAL_BLOCK_SIZE = 10;
+
+    CDeviceProtocol(CSerialChannel& channel, CProtocolEvents& events);
+    ~CDeviceProtocol();
+    CDeviceProtocol(const CDeviceProtocol&) = delete;
+    CDeviceProtocol& operator=(const CDeviceProtocol&) = delete;
+
+    // Values from the programmer's window: the address box (low 8 bits are used), the
+    // selected speed, and the path box text for the log. The line returns to the selected
+    // speed after every transfer; setting it does not change the line (SetBaudRate does).
+    void SetDeviceAddress(uint32_t number);
+    void SetSelectedSpeed(uint32_t rate);
+    void SetPathText(std::string text);
+
+    // One framed message from PROGRAMMER_ADDRESS; false when length exceeds MAX_PAYLOAD
+    // or the write fails.
+    bool SendFrame(const uint8_t* payload, uint8_t destination, size_t length);
+    // MSG_IDENTIFY to destination 0.
+    bool SendFind();
+    // MSG_TEXT to the device address: the UTF-8 text in code page 1251, at most
+    // MAX_TEXT_LENGTH characters.
+    bool SendText(std::string_view text);
+    // Begins a transfer of a program image, replacing any transfer under way. An image
+    // without a usable program name is refused with a log line and nothing is sent.
+    bool StartProgramming(const uint8_t* image, size_t size);
+
+    void OnBytesReceived(const std::string& portName, const uint8_t* bytes, size_t count);
+
+    TransferState State() const;
+
+private:
+    // Everything below runs with m_lock held.
+    void ProcessByte(uint8_t byte);
+    void ParseByte(uint8_t byte);
+    void HoldPreambleByte(uint8_t byte);
+    void ReleaseHeldBytes();
+    void DispatchReply(const ReceivedMessage& message);
+    void DispatchStatus(uint8_t code);
+    void SendNextBlock();
+    void OnResponseTimeout();
+    void EndTransfer(TransferOutcome outcome);
+    void Report(TransferOutcome outcome);
+    void ReleaseData();
+    void SwitchToFastLine();
+    void RestoreSelectedSpeed();
+    void StartResponseTimer(Clock::duration time);
+    void StopResponseTimer();
+    void Arm(Clock::time_point& deadline, Clock::time_point when);
+    Clock::duration HoldTime() const;
+    void TimerLoop();
+    void CheckTimers(Clock::time_point now);
+
+    static constexpr Clock::time_point NEVER = Clock::time_point::max();
+
+    CSerialChannel& m_channel;
+    CProtocolEvents& m_events;
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_timerWake;
+    std::thread m_timerThread;
+    bool m_bStopping = false;
+    Clock::time_point m_timerWaitsUntil = NEVER;
+    Clock::time_point m_responseDeadline = NEVER;
+    Clock::time_point m_inactivityDeadline = NEVER;
+    Clock::time_point m_holdDeadline = NEVER;
+
+    // Transfer data.
+    TransferState m_nState = TRANSFER_IDLE;
+    std::vector<uint8_t> m_data;
+    bool m_bHaveData = false;  // false before the first start and once the data is released
+    uint32_t m_nDataSize = 0;
+    uint32_t m_nNextOffset = 0;
+    uint16_t m_nBlockSize = INITIAL_BLOCK_SIZE;
+    uint16_t m_nEchoCount = 0;
+    uint8_t m_nDeviceAddress = 0;
+    uint32_t m_nSelectedSpeed = DEFAULT_LINE_SPEED;
+    bool m_bFastLine = false;
+    std::string m_strPathText;
+    std::array<uint8_t, BLOCK_FRAME_BUFFER> m_arrBlockFrame{};
+
+    // Receive side.
+    CFrameParser m_parser;
+    ReceivedMessage m_message;
+    // During a transfer a 0x02 may be STATUS_DONE or the start of a framed message; it
+    // is held until the rest of the preamble arrives, another byte does, or time runs out.
+    std::array<uint8_t, sizeof FRAME_PREAMBLE> m_arrHeld{};
+    size_t m_nHeld = 0;
+    bool m_bFrameInTransfer = false;
+};
+
+}  // namespace kestova
