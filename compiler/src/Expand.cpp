@@ -1,6 +1,7 @@
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <memory>
-#include <unordered_set>
 
 #include "TagWalk.h"
 #include "Texts.h"
@@ -76,6 +77,135 @@ struct Frame {
     TagList* pList = nullptr;
     size_t nNext = 0;
     const Tag* pUse = nullptr;
+    size_t nUseHash = 0;
+};
+
+size_t HashOf(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+// Expands the uses of one tag list with one macro table, depth first, without
+// recursion of its own so that deep nesting cannot exhaust the stack.
+class Expander {
+public:
+    Expander(const std::string& filePath, MacroTable& macros, MessageList& messages,
+             CompileContext& context)
+        : m_filePath(filePath),
+          m_macros(macros),
+          m_index(macros),
+          m_messages(messages),
+          m_context(context),
+          m_bodies(macros.size()) {}
+
+    bool Run(TagList& tags) {
+        m_stack.push_back({&tags, 0, nullptr, 0});
+        while (!m_stack.empty()) {
+            Frame& frame = m_stack.back();
+            TagList& list = *frame.pList;
+            const size_t i = frame.nNext;
+            Tag& tag = list[i];
+            if (tag.nKind == TAG_END) {
+                if (frame.pUse) {
+                    --m_chainBuckets[frame.nUseHash % m_chainBuckets.size()];
+                }
+                m_stack.pop_back();
+                continue;
+            }
+            frame.nNext = i + 1;
+            if (tag.pExpansion) {
+                Enter(tag);
+                continue;
+            }
+            if (tag.nKind != TAG_NAME) {
+                continue;
+            }
+            const size_t next = NextSignificant(list, i);
+            if (list[next].nKind == TAG_OPEN) {
+                frame.nNext = AfterDefinition(list, next);
+                continue;
+            }
+            if (OnChain(tag.strText)) {
+                ReportRecursion(tag, m_filePath, m_messages);
+                return false;
+            }
+            const ptrdiff_t k = m_index.Find(tag.strText);
+            if (k >= 0 && !Expand(tag, static_cast<size_t>(k))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    // Gives the use at tag the tags of macro k's body, then walks them next.
+    bool Expand(Tag& tag, size_t k) {
+        MacroRecord& macro = m_macros[k];
+        const TagList& body = BodyTags(k);
+        const auto count = static_cast<int64_t>(body.size()) - 1;
+        if (static_cast<int64_t>(macro.strBody.size()) > m_context.nBytesLeft ||
+            count > m_context.nTagsLeft || m_stack.size() > CMPL_MAX_EXPANSION_DEPTH) {
+            ReportTooLarge(tag, m_filePath, m_messages);
+            return false;
+        }
+        m_context.nBytesLeft -= static_cast<int64_t>(macro.strBody.size());
+        m_context.nTagsLeft -= count;
+        tag.pExpansion = std::make_unique<TagList>();
+        TagList& expansion = *tag.pExpansion;
+        expansion.reserve(body.size());
+        for (const Tag& source : body) {
+            expansion.push_back({source.nKind, source.nStart, source.nEnd, source.strText, nullptr,
+                                 source.nKind == TAG_END ? nullptr : &tag});
+        }
+        if (IsCounter(tag.strText) && IsDigits(macro.strBody)) {
+            macro.strBody = Increment(macro.strBody);
+            m_bodies[k].clear();
+        }
+        Enter(tag);
+        return true;
+    }
+
+    // The tags of macro k's body, ended by the end tag: tokenized once per body text.
+    const TagList& BodyTags(size_t k) {
+        TagList& body = m_bodies[k];
+        if (body.empty()) {
+            cmpl_StringToTags(m_macros[k].strBody, body);
+            size_t count = 0;
+            while (body[count].nKind != TAG_END) {
+                ++count;
+            }
+            body.resize(count + 1);
+        }
+        return body;
+    }
+
+    void Enter(Tag& use) {
+        const size_t hash = HashOf(use.strText);
+        ++m_chainBuckets[hash % m_chainBuckets.size()];
+        m_stack.push_back({use.pExpansion.get(), 0, &use, hash});
+    }
+
+    // True when a use whose expansion is being walked has this text: the tag's
+    // origin chain. Buckets of counts make the common answer (no) cheap.
+    bool OnChain(std::string_view name) const {
+        if (m_chainBuckets[HashOf(name) % m_chainBuckets.size()] == 0) {
+            return false;
+        }
+        for (const Frame& frame : m_stack) {
+            if (frame.pUse && frame.pUse->strText == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const std::string& m_filePath;
+    MacroTable& m_macros;
+    const NameIndex<MacroTable> m_index;
+    MessageList& m_messages;
+    CompileContext& m_context;
+    std::vector<TagList> m_bodies;  // per macro: its body's tags, empty until first used
+    std::vector<Frame> m_stack;
+    std::array<uint16_t, 1024> m_chainBuckets{};
 };
 
 }  // namespace
@@ -83,71 +213,6 @@ struct Frame {
 bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& macros,
                        MessageList& messages, CompileContext* context) {
     CompileContext ownContext;
-    if (!context) {
-        context = &ownContext;
-    }
-    const NameIndex<MacroTable> index(macros);
-    // The texts of the uses whose expansions are being walked: the origin chain of
-    // the current tag, kept as a set so that deep chains stay cheap to search.
-    std::unordered_set<std::string_view> chain;
-    std::vector<Frame> stack{{&tags, 0, nullptr}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        TagList& list = *frame.pList;
-        const size_t i = frame.nNext;
-        Tag& tag = list[i];
-        if (tag.nKind == TAG_END) {
-            if (frame.pUse) {
-                chain.erase(frame.pUse->strText);
-            }
-            stack.pop_back();
-            continue;
-        }
-        frame.nNext = i + 1;
-        if (tag.pExpansion) {
-            chain.insert(tag.strText);
-            stack.push_back({tag.pExpansion.get(), 0, &tag});
-            continue;
-        }
-        if (tag.nKind != TAG_NAME) {
-            continue;
-        }
-        const size_t next = NextSignificant(list, i);
-        if (list[next].nKind == TAG_OPEN) {
-            frame.nNext = AfterDefinition(list, next);
-            continue;
-        }
-        if (chain.contains(tag.strText)) {
-            ReportRecursion(tag, filePath, messages);
-            return false;
-        }
-        const ptrdiff_t k = index.Find(tag.strText);
-        if (k < 0) {
-            continue;
-        }
-        MacroRecord& macro = macros[k];
-        if (static_cast<int64_t>(macro.strBody.size()) > context->nBytesLeft) {
-            ReportTooLarge(tag, filePath, messages);
-            return false;
-        }
-        context->nBytesLeft -= static_cast<int64_t>(macro.strBody.size());
-        tag.pExpansion = std::make_unique<TagList>();
-        TagList& expansion = *tag.pExpansion;
-        cmpl_StringToTags(macro.strBody, expansion);
-        int64_t count = 0;
-        for (; expansion[count].nKind != TAG_END; ++count) {
-            expansion[count].pOrigin = &tag;
-        }
-        if (count > context->nTagsLeft) {
-            ReportTooLarge(tag, filePath, messages);
-            return false;
-        }
-        context->nTagsLeft -= count;
-        if (IsCounter(tag.strText) && IsDigits(macro.strBody)) {
-            macro.strBody = Increment(macro.strBody);
-        }
-        chain.insert(tag.strText);
-        stack.push_back({&expansion, 0, &tag});
-    }
-    return true;
+    Expander expander(filePath, macros, messages, context ? *context : ownContext);
+    return expander.Run(tags);
 }

@@ -30,7 +30,7 @@ TEST(Limits, MacrosThatEachUseTheNextTwice) {
 }
 
 TEST(Limits, LongBodiesUsedManyTimes) {
-    std::string text = "B { " + std::string(1 << 20, ' ') + "1 }";
+    std::string text = "B { " + std::string(1 << 19, ' ') + "1 }";
     for (int i = 0; i < 20; ++i) {
         text += " B";
     }
@@ -81,21 +81,27 @@ std::string Chain(int depth, const std::string& last) {
 
 TEST(Limits, DeepChainOfMacros) {
     test::TempDir dir;
-    test::Compiled compiled;
-    test::CompileProfile(dir / "t.ev", Chain(20000, "1"), compiled);
-    ASSERT_TRUE(compiled.bOk);
-    EXPECT_EQ(test::Hex(compiled.code), "81 01");
+    test::Compiled deepest;
+    test::CompileProfile(dir / "t.ev", Chain(static_cast<int>(CMPL_MAX_EXPANSION_DEPTH) - 1, "1"), deepest);
+    ASSERT_TRUE(deepest.bOk);
+    EXPECT_EQ(test::Hex(deepest.code), "81 01");
+
+    test::Compiled deeper;
+    test::CompileProfile(dir / "t.ev", Chain(static_cast<int>(CMPL_MAX_EXPANSION_DEPTH), "1"), deeper);
+    EXPECT_FALSE(deeper.bOk);
+    EXPECT_EQ(test::Diagnostics(deeper.messages),
+              (std::vector<std::string>{"t.ev:0-1: Ошибка: 'M1000': превышен допустимый объём подстановки макросов."}));
 }
 
-TEST(Limits, DeepRecursion) {
+TEST(Limits, LongRecursionChain) {
     test::TempDir dir;
     test::Compiled compiled;
-    test::CompileProfile(dir / "t.ev", Chain(20000, "M0"), compiled);
+    test::CompileProfile(dir / "t.ev", Chain(500, "M0"), compiled);
     EXPECT_FALSE(compiled.bOk);
     const std::vector<std::string> diagnostics = test::Diagnostics(compiled.messages);
     ASSERT_EQ(diagnostics.size(), 1u);
     EXPECT_TRUE(diagnostics[0].starts_with("t.ev:0-1: Ошибка: M0 > 'M1' > 'M2' > "));
-    EXPECT_TRUE(EndsWith(diagnostics[0], " > 'M20000' > 'M0': рекурсивное переопределение макросов."));
+    EXPECT_TRUE(EndsWith(diagnostics[0], " > 'M500' > 'M0': рекурсивное переопределение макросов."));
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ using CodeBuffer = std::vector<uint8_t>;
 // Bounds on one compile, far above what any device holds, so that no profile can
 // hang the editor or exhaust its memory (macros that each use the next one twice
 // grow exponentially, and so do files that each include the next one twice).
-inline constexpr int64_t CMPL_MAX_EXPANSION_TAGS = 1'048'576;    // tags made for expansions and included files
-inline constexpr int64_t CMPL_MAX_EXPANSION_BYTES = 16'777'216;  // text tokenized for them
+inline constexpr int64_t CMPL_MAX_EXPANSION_TAGS = 524'288;      // tags made for expansions and included files
+inline constexpr int64_t CMPL_MAX_EXPANSION_BYTES = 8'388'608;   // text tokenized for them
 inline constexpr int64_t CMPL_INCLUDE_COST = 4096;               // tags charged for each included file
+inline constexpr size_t CMPL_MAX_EXPANSION_DEPTH = 1000;         // macro uses nested in each other
 inline constexpr size_t CMPL_MAX_CODE_BYTES = 16'777'216;        // code image
 
 // What the files of one compile share besides the settings: the folder that
