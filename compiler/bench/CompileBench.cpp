@@ -82,7 +82,11 @@ void BM_StringToTags_Retokenize(benchmark::State& state) {
         benchmark::DoNotOptimize(tags.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.counters["tags"] = static_cast<double>(tags.size());
+    size_t count = 0;
+    while (tags[count].nKind != TAG_END) {
+        ++count;
+    }
+    state.counters["tags"] = static_cast<double>(count);
 }
 BENCHMARK(BM_StringToTags_Retokenize)->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,7 @@ std::string DisplayPath(const std::string& path) {
     return IsValidUtf8(path) ? path : Cp1251ToUtf8(path);
 }
 
-const char* Severity(const std::string& text) {
+std::string_view Severity(const std::string& text) {
     if (text.starts_with("Ошибка"_cp1251)) {
         return "error";
     }
@@ -67,22 +67,25 @@ void MessagePrinter::PrintText(const MessageList& messages, bool verbose, FILE* 
             continue;
         }
         const std::string text = Cp1251ToUtf8(message.strText);
-        const char* severity = Severity(message.strText);
-        if (message.strFile.empty() || (message.nStart < 0 && severity == std::string_view("note"))) {
+        const std::string_view severity = Severity(message.strText);
+        // Information lines (the separator, file names, the result) carry no position.
+        if (message.strFile.empty() || (message.nStart < 0 && severity == "note")) {
             std::fprintf(out, "%s\n", text.c_str());
             continue;
         }
         const std::string file = DisplayPath(message.strFile);
         const std::string* source = message.nStart >= 0 ? TextOf(message.strFile) : nullptr;
         if (!source || static_cast<size_t>(message.nStart) > source->size()) {
-            std::fprintf(out, "%s: %s: %s\n", file.c_str(), severity, text.c_str());
+            std::fprintf(out, "%s: %.*s: %s\n", file.c_str(), static_cast<int>(severity.size()),
+                         severity.data(), text.c_str());
             continue;
         }
         const std::string_view before(source->data(), static_cast<size_t>(message.nStart));
         const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
         const size_t lineStart = before.rfind('\n');
         const size_t column = message.nStart - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
-        std::fprintf(out, "%s:%zu:%zu: %s: %s\n", file.c_str(), line, column, severity, text.c_str());
+        std::fprintf(out, "%s:%zu:%zu: %.*s: %s\n", file.c_str(), line, column,
+                     static_cast<int>(severity.size()), severity.data(), text.c_str());
     }
 }
 

@@ -19,7 +19,6 @@ uint8_t OperatorCode(char c) {
     case '-': return 0x02;
     case '&': return 0x03;
     case '|': return 0x04;
-    case '~': return 0x05;
     case '^': return 0x06;
     case '*': return 0x07;
     case '/': return 0x08;
