@@ -26,6 +26,7 @@ uint8_t OperatorCode(char c) {
 // The file's tags with every macro use replaced by its expansion, recursively,
 // ended by an end tag.
 void Flatten(const TagList& tags, std::vector<const Tag*>& flat) {
+    // A list being walked and the next tag to take from it.
     struct Frame {
         const TagList* pList;
         size_t nNext;
