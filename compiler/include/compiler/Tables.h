@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+// One macro: its name, the raw text of its body and where it was defined.
 struct MacroRecord {
     std::string strName;
     std::string strBody;  // raw bytes between { and }, exclusive
@@ -15,7 +16,8 @@ struct MacroRecord {
 };
 
 // Macros in definition order; joined tables may hold a name more than once and
-// every lookup returns the first record.
+// every lookup returns the first record. Lookups walk the table; the compile
+// itself searches big tables through a NameIndex.
 class MacroTable : public std::vector<MacroRecord> {
 public:
     MacroRecord* FindMacro(std::string_view name);
@@ -27,11 +29,12 @@ public:
     void RemoveAll() { clear(); }
 };
 
+// One reference (label) of a file and the operand slots that use it.
 struct ReferenceRecord {
     std::string strName;
     std::string strFile;
     std::string strUses;  // operand offsets as unsigned decimals separated by one blank
-    int32_t nCodePos = 0;
+    int32_t nCodePos = -1;  // code offset of the label; -1 until code generation places it
 };
 
 // One record per name.
@@ -44,6 +47,7 @@ public:
     void RemoveAll() { clear(); }
 };
 
+// One group of macros (##G) and its description.
 struct GroupRecord {
     std::string strName;
     std::string strDescription;
