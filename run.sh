@@ -6,5 +6,10 @@ source scripts/setup.sh
 suite_install_packages
 suite_build build
 
-# Compile the bundled example profile with the command-line compiler.
-build/compiler/belvane-cli compile examples/profile/device.ev
+# With a display, open the bundled example profile in the Belvane window;
+# without one, compile it with the command-line compiler.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  build/shell/belvane examples/profile/device.ev
+else
+  build/compiler/belvane-cli compile examples/profile/device.ev
+fi

@@ -175,7 +175,9 @@ bool CColorEdit::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, co
     Bind(wxEVT_KEY_DOWN, &CColorEdit::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CColorEdit::OnChar, this);
     Bind(wxEVT_CONTEXT_MENU, &CColorEdit::OnContextMenu, this);
-    Bind(wxEVT_MENU, &CColorEdit::OnCommand, this, ID_EDIT_COPY, ID_EDIT_REDO);
+    for (const EditCommandId id : kColorEditCommands) {
+        Bind(wxEVT_MENU, &CColorEdit::OnCommand, this, id);
+    }
     Bind(wxEVT_TIMER, &CColorEdit::OnCaretBlink, this, m_caretTimer.GetId());
     m_pModel->UpdateScrollBars();
     return true;

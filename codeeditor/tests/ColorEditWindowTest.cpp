@@ -1,6 +1,7 @@
 // The colour edit as a real window under the display: painting, events, keys and the clipboard.
 
 #include <cstdio>
+#include <cstdlib>
 #include <span>
 
 #include <gtest/gtest.h>
@@ -85,13 +86,16 @@ struct WindowFixture : testing::Test {
         return first;
     }
 
-    // Whether the cell holds both colours: a glyph drawn over its background.
+    // Whether some pixel of the cell is near colour (glyphs are smoothed at their edges).
     bool CellHas(const wxImage& image, int nColumn, int nLine, const wxColour& colour)
     {
+        constexpr int kTolerance = 80;
         const CColorEditModel& model = edit.GetModel();
         for (int y = nLine * model.GetLineHeight(); y < (nLine + 1) * model.GetLineHeight(); ++y) {
             for (int x = nColumn * model.GetCharWidth(); x < (nColumn + 1) * model.GetCharWidth(); ++x) {
-                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) == colour) {
+                if (std::abs(image.GetRed(x, y) - colour.Red()) < kTolerance
+                    && std::abs(image.GetGreen(x, y) - colour.Green()) < kTolerance
+                    && std::abs(image.GetBlue(x, y) - colour.Blue()) < kTolerance) {
                     return true;
                 }
             }
@@ -193,6 +197,12 @@ TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // A failed framework assertion ends the run instead of waiting in a dialog for a click.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "wx assertion failed at %s:%d: %s %s\n", file.utf8_str().data(), line,
+                     cond.utf8_str().data(), msg.utf8_str().data());
+        std::abort();
+    });
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "the window tests need a display\n");

@@ -23,6 +23,8 @@ public:
     bool OnSaveModified() override;
     bool Save() override;
     bool SaveAs() override;
+    // Undo belongs to the colour edit, not to the document.
+    wxCommandProcessor* OnCreateCommandProcessor() override { return nullptr; }
 
     std::string m_strFilePath;
     std::string m_strText;
