@@ -29,7 +29,11 @@ struct CompileSettings {
     int32_t nPairWidth = 1;
     int32_t nPairBase = 15;
     int32_t nEventCount = 0;
+    int32_t nEventTableSize = 0;  // bytes the last ##V reserved; no event slot may reach past it
 };
 
 // Monotonic millisecond tick count used for dwTime.
 uint32_t cmpl_TickCount();
+
+// True for the markers "cmpl_StringToTags" and "cmpl_Compile" that time the stages.
+bool cmpl_IsStageMarker(const CompilerMessage& message);

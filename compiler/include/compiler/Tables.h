@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+// One macro: its name, the raw text of its body and where it was defined.
 struct MacroRecord {
     std::string strName;
     std::string strBody;  // raw bytes between { and }, exclusive
@@ -27,11 +28,12 @@ public:
     void RemoveAll() { clear(); }
 };
 
+// One reference (label) of a file and the operand slots that use it.
 struct ReferenceRecord {
     std::string strName;
     std::string strFile;
     std::string strUses;  // operand offsets as unsigned decimals separated by one blank
-    int32_t nCodePos = 0;
+    int32_t nCodePos = -1;  // code offset of the label; -1 until code generation places it
 };
 
 // One record per name.
@@ -44,6 +46,7 @@ public:
     void RemoveAll() { clear(); }
 };
 
+// One group of macros (##G) and its description.
 struct GroupRecord {
     std::string strName;
     std::string strDescription;

@@ -1,0 +1,99 @@
+#include "MessagePrinter.h"
+
+#include <algorithm>
+
+#include "compiler/Cp1251.h"
+#include "compiler/ProfileFiles.h"
+
+namespace {
+
+// A path as the terminal shows it: Linux paths are usually UTF-8 already; a name
+// taken from a profile's #F may hold code page 1251 bytes.
+std::string DisplayPath(const std::string& path) {
+    return IsValidUtf8(path) ? path : Cp1251ToUtf8(path);
+}
+
+std::string_view Severity(const std::string& text) {
+    if (text.starts_with("Ошибка"_cp1251)) {
+        return "error";
+    }
+    if (text.starts_with("Предупреждение"_cp1251)) {
+        return "warning";
+    }
+    return "note";
+}
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (const char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (b < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", b);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+MessagePrinter::MessagePrinter(std::string profilePath, std::string profileText)
+    : m_profilePath(std::move(profilePath)) {
+    m_texts.emplace(m_profilePath, std::move(profileText));
+}
+
+const std::string* MessagePrinter::TextOf(const std::string& file) {
+    auto it = m_texts.find(file);
+    if (it == m_texts.end()) {
+        std::string bytes;
+        if (cmpl_ReadFile(file, bytes) != 0) {
+            return nullptr;
+        }
+        bytes.resize(std::min(bytes.size(), bytes.find('\0')));
+        it = m_texts.emplace(file, std::move(bytes)).first;
+    }
+    return &it->second;
+}
+
+void MessagePrinter::PrintText(const MessageList& messages, bool verbose, FILE* out) {
+    for (const CompilerMessage& message : messages) {
+        if (cmpl_IsStageMarker(message) && !verbose) {
+            continue;
+        }
+        const std::string text = Cp1251ToUtf8(message.strText);
+        const std::string_view severity = Severity(message.strText);
+        // Information lines (the separator, file names, the result) carry no position.
+        if (message.strFile.empty() || (message.nStart < 0 && severity == "note")) {
+            std::fprintf(out, "%s\n", text.c_str());
+            continue;
+        }
+        const std::string file = DisplayPath(message.strFile);
+        const std::string* source = message.nStart >= 0 ? TextOf(message.strFile) : nullptr;
+        if (!source || static_cast<size_t>(message.nStart) > source->size()) {
+            std::fprintf(out, "%s: %.*s: %s\n", file.c_str(), static_cast<int>(severity.size()),
+                         severity.data(), text.c_str());
+            continue;
+        }
+        const std::string_view before(source->data(), static_cast<size_t>(message.nStart));
+        const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
+        const size_t lineStart = before.rfind('\n');
+        const size_t column = message.nStart - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        std::fprintf(out, "%s:%zu:%zu: %.*s: %s\n", file.c_str(), line, column,
+                     static_cast<int>(severity.size()), severity.data(), text.c_str());
+    }
+}
+
+void MessagePrinter::PrintJson(const MessageList& messages, FILE* out) {
+    const uint32_t start = messages.empty() ? 0 : messages.front().dwTime;
+    for (const CompilerMessage& message : messages) {
+        std::fprintf(out, "{\"text\": %s, \"start\": %d, \"end\": %d, \"file\": %s, \"ms\": %u}\n",
+                     JsonString(Cp1251ToUtf8(message.strText)).c_str(), message.nStart, message.nEnd,
+                     JsonString(DisplayPath(message.strFile)).c_str(), message.dwTime - start);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Prints a compile's message list for a terminal or for tools.
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "compiler/Messages.h"
+
+// Writes messages GCC-style (FILE:LINE:COL: error: TEXT) or as JSON lines. Lines
+// and columns come from the text each file's offsets index: the compiled text
+// for the profile, the file on disk for an included file.
+class MessagePrinter {
+public:
+    MessagePrinter(std::string profilePath, std::string profileText);
+
+    // One line per message on out; stage markers only when verbose.
+    void PrintText(const MessageList& messages, bool verbose, FILE* out);
+
+    // One JSON object per message, stage markers included.
+    void PrintJson(const MessageList& messages, FILE* out);
+
+private:
+    const std::string* TextOf(const std::string& file);
+
+    std::string m_profilePath;
+    std::map<std::string, std::string> m_texts;  // file path -> the text its offsets index
+};

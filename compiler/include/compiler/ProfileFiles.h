@@ -1,0 +1,45 @@
+#pragma once
+// Profile files on disk: reading them safely, telling two paths of one file
+// apart, and the paths a compile derives (the compiled profile, included files).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Largest file a compile reads: far above any profile (the editor holds 256 KiB).
+inline constexpr size_t CMPL_MAX_FILE_BYTES = 16u << 20;
+
+// Identity of a file on disk, so that two paths of one file compare equal.
+struct FileId {
+    uint64_t nDevice = 0;
+    uint64_t nInode = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+// Reads a whole regular file into bytes. Returns 0, or an errno value: the open's
+// own, EISDIR or EINVAL for what is not a regular file (a FIFO or device could
+// block or never end), EFBIG above CMPL_MAX_FILE_BYTES, or the read's own.
+int cmpl_ReadFile(const std::string& path, std::string& bytes, FileId* id = nullptr);
+
+// The identity of the file at path, if it exists.
+std::optional<FileId> cmpl_FileIdOf(const std::string& path);
+
+// The compiled profile's path: the profile's folder and base name with the
+// extension ".evc" (dev.ev -> dev.evc, dev -> dev.evc).
+std::string cmpl_CompiledPath(const std::string& profilePath);
+
+// The name and extension of a path, without its folder.
+std::string cmpl_FileNameOf(const std::string& path);
+
+// The absolute folder of a path; the current directory for an empty path.
+std::string cmpl_FolderOf(const std::string& path);
+
+// The full path of an included file: name itself when absolute, else name within
+// folder; "." and ".." are resolved by name, as the user reads the path.
+std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name);
+
+// The text the editor holds for a file's bytes: the text ends at the first NUL,
+// and every byte from 1 to 31 other than tab and line feed is dropped (CR LF
+// becomes LF).
+std::string cmpl_EditorText(std::string_view bytes);

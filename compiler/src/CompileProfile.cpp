@@ -1,0 +1,109 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Texts.h"
+#include "compiler/Compile.h"
+
+namespace {
+
+// True when writing path would overwrite the profile itself (someone compiles a
+// .evc, or the two names are links to one file).
+bool IsProfileItself(const std::string& path, const std::string& profilePath) {
+    if (path == profilePath) {
+        return true;
+    }
+    const std::optional<FileId> profile = cmpl_FileIdOf(profilePath);
+    struct stat st {};
+    // lstat: a symbolic link at the output path is replaced, not written through.
+    return profile && lstat(path.c_str(), &st) == 0 &&
+           *profile == FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+bool WriteAll(int fd, iovec* parts, int count) {
+    while (count > 0) {
+        const ssize_t n = writev(fd, parts, count);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        auto left = static_cast<size_t>(n);
+        while (count > 0 && left >= parts->iov_len) {
+            left -= parts->iov_len;
+            ++parts;
+            --count;
+        }
+        if (count > 0) {
+            parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+            parts->iov_len -= left;
+        }
+    }
+    return true;
+}
+
+// Writes the title, its zero byte and the code image; a file that could not be
+// written completely is removed.
+bool WriteCompiledFile(const std::string& path, const std::string& title, const CodeBuffer& code) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    iovec parts[2] = {{const_cast<char*>(title.c_str()), title.size() + 1},
+                      {const_cast<uint8_t*>(code.data()), code.size()}};
+    bool written = WriteAll(fd, parts, code.empty() ? 1 : 2);
+    if (close(fd) != 0) {
+        written = false;
+    }
+    if (!written) {
+        unlink(path.c_str());
+    }
+    return written;
+}
+
+}  // namespace
+
+bool cmpl_CompileProfile(const std::string& profilePath, std::string_view text, MacroTable* macros,
+                         ReferenceTable* references, GroupTable& groups, MessageList& messages,
+                         TagList& tags, CodeBuffer& code, std::string* compiledFile) {
+    messages.Add(std::string(texts::kSeparator), -1, -1, profilePath);
+
+    const std::string outputPath = profilePath.empty() ? std::string() : cmpl_CompiledPath(profilePath);
+    const bool outputIsProfile = !profilePath.empty() && IsProfileItself(outputPath, profilePath);
+    if (!profilePath.empty() && !outputIsProfile) {
+        // A failed compile must not leave an older compiled profile behind.
+        unlink(outputPath.c_str());
+    }
+
+    code.clear();
+    CompileSettings settings;
+    std::vector<std::string> compiledFiles;
+    CompileContext context = cmpl_MakeContext(profilePath);
+
+    messages.Add(std::string(texts::kStageStringToTags));
+    cmpl_StringToTags(text, tags);
+    messages.Add(std::string(texts::kStageCompile));
+    if (!cmpl_Compile(text, profilePath, macros, references, groups, compiledFiles, messages,
+                      settings, tags, code, &context)) {
+        return false;
+    }
+
+    if (profilePath.empty()) {
+        messages.Add(std::string(texts::kSaveFirst));
+        return false;
+    }
+    if (outputIsProfile || !WriteCompiledFile(outputPath, settings.strTitle, code)) {
+        messages.Add(std::string(texts::kOutputFailed));
+        return false;
+    }
+    if (compiledFile) {
+        *compiledFile = outputPath;
+    }
+    messages.Add(FormatText(texts::kCompiled,
+                            {cmpl_FileNameOf(outputPath), std::to_string(code.size())}));
+    return true;
+}

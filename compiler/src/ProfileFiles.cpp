@@ -1,0 +1,142 @@
+#include "compiler/ProfileFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+FileId IdOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+int NotRegularError(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+}  // namespace
+
+int cmpl_ReadFile(const std::string& path, std::string& bytes, FileId* id) {
+    bytes.clear();
+    // Look before opening: opening a device or FIFO can block or have effects of its own.
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return errno;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return NotRegularError(st);
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = NotRegularError(st);
+    } else if (static_cast<uint64_t>(st.st_size) > CMPL_MAX_FILE_BYTES) {
+        error = EFBIG;
+    }
+    size_t used = 0;
+    if (error == 0) {
+        // The file may change while it is read: read to its end, within the bound.
+        bytes.resize(static_cast<size_t>(st.st_size) + 1);
+        for (;;) {
+            if (used == bytes.size()) {
+                if (used > CMPL_MAX_FILE_BYTES) {
+                    error = EFBIG;
+                    break;
+                }
+                bytes.resize(std::min(bytes.size() * 2, CMPL_MAX_FILE_BYTES + 1));
+            }
+            const ssize_t n = read(fd, bytes.data() + used, bytes.size() - used);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                error = errno;
+                break;
+            }
+            if (n == 0) {
+                break;
+            }
+            used += static_cast<size_t>(n);
+        }
+    }
+    close(fd);
+    if (error != 0) {
+        bytes.clear();
+        return error;
+    }
+    bytes.resize(used);
+    if (id) {
+        *id = IdOf(st);
+    }
+    return 0;
+}
+
+std::optional<FileId> cmpl_FileIdOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return IdOf(st);
+}
+
+std::string cmpl_CompiledPath(const std::string& profilePath) {
+    const size_t slash = profilePath.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = profilePath.rfind('.');
+    if (dot != std::string::npos && dot >= nameStart) {
+        return profilePath.substr(0, dot) + ".evc";
+    }
+    return profilePath + ".evc";
+}
+
+std::string cmpl_FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string cmpl_FolderOf(const std::string& path) {
+    std::error_code error;
+    if (path.empty()) {
+        const fs::path current = fs::current_path(error);
+        return error ? std::string(".") : current.string();
+    }
+    const fs::path absolute = fs::absolute(fs::path(path), error);
+    if (error) {
+        return fs::path(path).parent_path().string();
+    }
+    return absolute.lexically_normal().parent_path().string();
+}
+
+std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name) {
+    const fs::path file(name);
+    if (file.is_absolute()) {
+        return file.lexically_normal().string();
+    }
+    return (fs::path(folder) / file).lexically_normal().string();
+}
+
+std::string cmpl_EditorText(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) {
+            break;
+        }
+        if (b >= 32 || b == '\t' || b == '\n') {
+            text += c;
+        }
+    }
+    return text;
+}

@@ -1,0 +1,179 @@
+// belvane-cli, run as users run it: its output formats and exit codes.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "compiler/Cp1251.h"
+
+namespace {
+
+struct CliRun {
+    int nStatus = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+// Runs belvane-cli with args (already quoted for the shell) in folder cwd.
+CliRun RunCli(const std::string& args, const std::string& cwd = ".") {
+    const test::TempDir output;
+    const std::string command = "cd '" + cwd + "' && '" BELVANE_CLI "' " + args + " >'" +
+                                (output / "out") + "' 2>'" + (output / "err") + "'";
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.strOut = test::ReadBytes(output / "out");
+    run.strErr = test::ReadBytes(output / "err");
+    return run;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+TEST(Cli, UsageAndBadArguments) {
+    const CliRun help = RunCli("--help");
+    EXPECT_EQ(help.nStatus, 0);
+    EXPECT_TRUE(help.strOut.starts_with("Usage: belvane-cli compile [--json] [-v] PROFILE.ev\n"));
+    EXPECT_EQ(help.strErr, "");
+
+    struct BadCase {
+        const char* name;
+        std::string args;
+        std::string problem;
+    };
+    const std::vector<BadCase> cases = {
+        {"no command", "", "belvane-cli: no command given\n"},
+        {"unknown command", "build x.ev", "belvane-cli: unknown command 'build'\n"},
+        {"no profile", "compile --json", "belvane-cli: no profile given\n"},
+        {"unknown option", "compile --fast x.ev", "belvane-cli: unknown option '--fast'\n"},
+        {"two profiles", "compile a.ev b.ev", "belvane-cli: more than one profile given\n"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.nStatus, 2);
+        EXPECT_TRUE(run.strErr.starts_with(c.problem)) << run.strErr;
+        EXPECT_NE(run.strErr.find("Usage:"), std::string::npos);
+        EXPECT_EQ(run.strOut, "");
+    }
+}
+
+TEST(Cli, UnreadableProfile) {
+    test::TempDir dir;
+    const CliRun missing = RunCli("compile missing.ev", dir.Path());
+    EXPECT_EQ(missing.nStatus, 2);
+    EXPECT_EQ(missing.strErr,
+              "belvane-cli: cannot read '" + (dir / "missing.ev") + "': No such file or directory\n");
+    const CliRun folder = RunCli("compile .", dir.Path());
+    EXPECT_EQ(folder.nStatus, 2);
+    EXPECT_EQ(folder.strErr, "belvane-cli: cannot read '" + dir.Path() + "': Is a directory\n");
+}
+
+TEST(Cli, SuccessfulCompile) {
+    test::TempDir dir;
+    dir.Write("a.ev", "A { 1 }\r\n");
+    const std::string profile = dir.Write("dev.ev", "#F \"a.ev\"\r\n##V 1\r\n#S 0 A #.\r\n");
+    const std::vector<std::string> lines = {
+        "--------------------------------- запуск ---------------------------------",
+        "a.ev",
+        "dev.ev",
+        "Скомпилированный файл профиля: 'dev.evc', размер 5 байт.",
+    };
+    std::string expected;
+    for (const std::string& line : lines) {
+        expected += line + "\n";
+    }
+    const CliRun run = RunCli("compile " + Quoted(profile));
+    EXPECT_EQ(run.nStatus, 0);
+    EXPECT_EQ(run.strErr, expected);
+    EXPECT_EQ(run.strOut, "");
+    EXPECT_EQ(test::Hex(test::ReadBytes(dir / "dev.evc")),
+              test::Hex(std::string("unknown\0\x02\0\x81\x01\xFF", 13)));
+
+    const CliRun verbose = RunCli("compile -v " + Quoted(profile));
+    EXPECT_EQ(verbose.nStatus, 0);
+    EXPECT_EQ(verbose.strErr, lines[0] + "\ncmpl_StringToTags\ncmpl_Compile\n" + lines[1] + "\n" +
+                                  lines[2] + "\n" + lines[3] + "\n");
+}
+
+TEST(Cli, ErrorsAndWarningsWithTheirPositions) {
+    test::TempDir dir;
+    dir.Write("a.ev", "\r\n\r\n x;\r\n");
+    struct PositionCase {
+        const char* name;
+        const char* profile;
+        int status;
+        std::string diagnostic;  // after the folder
+    };
+    const std::vector<PositionCase> cases = {
+        {"error in the profile, lines ended by CR LF", "1\r\n  ;\r\n", 1,
+         "/dev.ev:2:3: error: Ошибка: неизвестный символ\n"},
+        {"error in an included file, counted in its text on disk", "#F \"a.ev\"", 1,
+         "/a.ev:3:3: error: Ошибка: неизвестный символ\n"},
+        {"error without a position", "1\r\n#F", 1,
+         "/dev.ev: error: Ошибка: ожидается имя файла в кавычках.\n"},
+        {"warning", "\r\n##T \"123456789012345678901\"", 0,
+         "/dev.ev:2:5: warning: Предупреждение: название профиля длиннее 20 байт, программатор не сможет его выделить.\n"},
+        {"file named in code page 1251", "#F \"нет.ev\"", 1,
+         "/dev.ev:1:4: error: Ошибка: не удалось открыть файл \"нет.ev\".\n"},
+    };
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("dev.ev", c.profile);
+        const CliRun run = RunCli("compile dev.ev", dir.Path());
+        EXPECT_EQ(run.nStatus, c.status);
+        EXPECT_NE(run.strErr.find("\n" + dir.Path() + c.diagnostic), std::string::npos) << run.strErr;
+        EXPECT_EQ(test::Exists(dir / "dev.evc"), c.status == 0);
+    }
+}
+
+TEST(Cli, Json) {
+    test::TempDir dir;
+    const std::string profile = dir.Write("dev.ev", "#F \"нет.ev\"");
+    const CliRun run = RunCli("compile --json " + Quoted(profile));
+    EXPECT_EQ(run.nStatus, 1);
+    EXPECT_EQ(run.strErr, "");
+    const std::string expected =
+        "{\"text\": \"--------------------------------- запуск ---------------------------------\", "
+        "\"start\": -1, \"end\": -1, \"file\": \"" + profile + "\", \"ms\": 0}\n"
+        "{\"text\": \"cmpl_StringToTags\", \"start\": -1, \"end\": -1, \"file\": \"\", \"ms\": \n"
+        "{\"text\": \"cmpl_Compile\", \"start\": -1, \"end\": -1, \"file\": \"\", \"ms\": \n"
+        "{\"text\": \"Ошибка: не удалось открыть файл \\\"нет.ev\\\".\", \"start\": 3, \"end\": 10, "
+        "\"file\": \"" + profile + "\", \"ms\": \n";
+    // The times after the first depend on the clock: compare each line up to them.
+    std::string actual;
+    size_t begin = 0;
+    for (size_t end; (end = run.strOut.find('\n', begin)) != std::string::npos; begin = end + 1) {
+        std::string line = run.strOut.substr(begin, end - begin);
+        const size_t ms = line.rfind("\"ms\": ");
+        ASSERT_NE(ms, std::string::npos) << line;
+        if (begin != 0) {
+            line.resize(ms + 6);
+        }
+        actual += line + "\n";
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(Cli, CompilesTheTextTheEditorWouldHold) {
+    test::TempDir dir;
+    dir.WriteBytes("dev.ev", std::string("##T \"a\"\f\r\n1\0;;;", 15));
+    const CliRun run = RunCli("compile dev.ev", dir.Path());
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(test::Hex(test::ReadBytes(dir / "dev.evc")), "61 00 81 01");
+}
+
+TEST(Cli, IncludesDoNotDependOnWhereItWasStarted) {
+    test::TempDir parent;
+    parent.Write("project/a.ev", "A { 1 }");
+    parent.Write("project/dev.ev", "#F \"a.ev\" A");
+    parent.Write("a.ev", "A { 2 }");
+    const CliRun run = RunCli("compile project/dev.ev", parent.Path());
+    EXPECT_EQ(run.nStatus, 0) << run.strErr;
+    EXPECT_EQ(test::Hex(test::ReadBytes(parent / "project/dev.evc")), "75 6E 6B 6E 6F 77 6E 00 81 01");
+}
+
+}  // namespace

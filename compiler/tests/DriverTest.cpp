@@ -1,0 +1,192 @@
+// The compile driver: the compiled profile on disk, the message list around the
+// stages, and failures of the output file.
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "compiler/Cp1251.h"
+
+namespace {
+
+struct FileCase {
+    const char* name;
+    const char* text;
+    std::string evc;  // whole compiled file
+    const char* result;
+};
+
+TEST(Driver, CompiledFileBytes) {
+    const std::vector<FileCase> cases = {
+        {"no code", "", std::string("unknown\0", 8),
+         "Скомпилированный файл профиля: 't.evc', размер 0 байт."},
+        {"title only", "##T \"abc\"", std::string("abc\0", 4),
+         "Скомпилированный файл профиля: 't.evc', размер 0 байт."},
+        {"table of three", "##V 3", std::string("unknown\0\0\0\0\0\0\0", 14),
+         "Скомпилированный файл профиля: 't.evc', размер 6 байт."},
+        {"one event", "##T \"abc\" ##V 2 #S 0 7 #.", std::string("abc\0\x04\0\0\0\x81\x07\xFF", 11),
+         "Скомпилированный файл профиля: 't.evc', размер 7 байт."},
+        {"Cyrillic title", "##T \"Панель\"", Utf8ToCp1251("Панель") + std::string(1, '\0'),
+         "Скомпилированный файл профиля: 't.evc', размер 0 байт."},
+    };
+    test::TempDir dir;
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Compiled compiled;
+        test::CompileProfile(dir / "t.ev", c.text, compiled);
+        ASSERT_TRUE(compiled.bOk);
+        EXPECT_EQ(compiled.strCompiledFile, dir / "t.evc");
+        EXPECT_EQ(test::Hex(test::ReadBytes(dir / "t.evc")), test::Hex(c.evc));
+        EXPECT_EQ(Cp1251ToUtf8(compiled.messages.back().strText), c.result);
+    }
+}
+
+TEST(Driver, MessageListOfASuccessfulCompile) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "dev.ev", "1", compiled);
+    ASSERT_TRUE(compiled.bOk);
+    const MessageList& messages = compiled.messages;
+    ASSERT_EQ(messages.size(), 5u);
+    EXPECT_EQ(messages[0].strText, std::string(33, '-') + Utf8ToCp1251(" запуск ") + std::string(33, '-'));
+    EXPECT_EQ(messages[0].strFile, dir / "dev.ev");
+    EXPECT_EQ(messages[1].strText, "cmpl_StringToTags");
+    EXPECT_EQ(messages[2].strText, "cmpl_Compile");
+    EXPECT_EQ(messages[3].strText, "dev.ev");
+    EXPECT_EQ(messages[3].strFile, dir / "dev.ev");
+    for (size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_EQ(messages[i].nStart, -1);
+        EXPECT_EQ(messages[i].nEnd, -1);
+        if (i == 1 || i == 2 || i == 4) {
+            EXPECT_EQ(messages[i].strFile, "");
+        }
+        if (i > 0) {
+            EXPECT_GE(messages[i].dwTime, messages[i - 1].dwTime);
+        }
+    }
+    EXPECT_TRUE(cmpl_IsStageMarker(messages[1]));
+    EXPECT_TRUE(cmpl_IsStageMarker(messages[2]));
+    EXPECT_FALSE(cmpl_IsStageMarker(messages[3]));
+}
+
+TEST(Driver, FailedCompileLeavesNoCompiledFile) {
+    test::TempDir dir;
+    dir.WriteBytes("dev.evc", "old");
+    test::Compiled compiled;
+    test::CompileProfile(dir / "dev.ev", ";", compiled);
+    EXPECT_FALSE(compiled.bOk);
+    EXPECT_FALSE(test::Exists(dir / "dev.evc"));
+    EXPECT_EQ(compiled.strCompiledFile, "");
+    EXPECT_EQ(test::Diagnostics(compiled.messages).back(), "dev.ev:0-0: Ошибка: неизвестный символ");
+    EXPECT_EQ(Cp1251ToUtf8(compiled.messages.back().strText), "Ошибка: неизвестный символ");
+}
+
+TEST(Driver, UnsavedProfile) {
+    test::Compiled failing;
+    test::CompileProfile("", "##A", failing);
+    EXPECT_FALSE(failing.bOk);
+    EXPECT_EQ(test::AllMessages(failing.messages).back(), ":-1--1: Ошибка: ожидается числовой параметр.");
+
+    test::Compiled clean;
+    test::CompileProfile("", "##V 1", clean);
+    EXPECT_FALSE(clean.bOk);
+    EXPECT_EQ(test::Hex(clean.code), "00 00");
+    EXPECT_EQ(test::AllMessages(clean.messages).back(),
+              ":-1--1: Компиляция невозможна. Сохраните профиль.");
+}
+
+TEST(Driver, ProfileWithoutExtensionOrWithSeveralDots) {
+    test::TempDir dir;
+    test::Compiled plain;
+    test::CompileProfile(dir / "dev", "", plain);
+    EXPECT_EQ(plain.strCompiledFile, dir / "dev.evc");
+    test::Compiled dotted;
+    test::CompileProfile(dir / "a.b.ev", "", dotted);
+    EXPECT_EQ(dotted.strCompiledFile, dir / "a.b.evc");
+    EXPECT_EQ(Cp1251ToUtf8(dotted.messages.back().strText),
+              "Скомпилированный файл профиля: 'a.b.evc', размер 0 байт.");
+}
+
+// Compiling a compiled profile must neither delete nor overwrite it.
+TEST(Driver, CompilingACompiledProfileLeavesItAlone) {
+    test::TempDir dir;
+    const std::string path = dir.WriteBytes("x.evc", "1");
+    test::Compiled compiled;
+    test::CompileProfile(path, "1", compiled);
+    EXPECT_FALSE(compiled.bOk);
+    EXPECT_EQ(test::ReadBytes(path), "1");
+    EXPECT_EQ(test::AllMessages(compiled.messages).back(),
+              ":-1--1: Ошибка! Не удалось создать выходной файл.");
+
+    // The same file under two names.
+    const std::string profile = dir / "y.ev";
+    ASSERT_EQ(link(path.c_str(), profile.c_str()), 0);
+    ASSERT_EQ(rename(path.c_str(), (dir / "y.evc").c_str()), 0);
+    test::Compiled linked;
+    test::CompileProfile(profile, "1", linked);
+    EXPECT_FALSE(linked.bOk);
+    EXPECT_EQ(test::ReadBytes(profile), "1");
+}
+
+TEST(Driver, SymbolicLinkAtTheOutputIsReplacedNotFollowed) {
+    test::TempDir dir;
+    const std::string profile = dir.WriteBytes("dev.ev", "1");
+    ASSERT_EQ(symlink(profile.c_str(), (dir / "dev.evc").c_str()), 0);
+    test::Compiled compiled;
+    test::CompileProfile(profile, "1", compiled);
+    EXPECT_TRUE(compiled.bOk);
+    EXPECT_EQ(test::ReadBytes(profile), "1");
+    EXPECT_EQ(test::Hex(test::ReadBytes(dir / "dev.evc")), test::Hex(std::string("unknown\0\x81\x01", 10)));
+}
+
+TEST(Driver, OutputThatCannotBeCreated) {
+    test::TempDir dir;
+    ASSERT_EQ(mkdir((dir / "dev.evc").c_str(), 0700), 0);
+    test::Compiled compiled;
+    test::CompileProfile(dir / "dev.ev", "1", compiled);
+    EXPECT_FALSE(compiled.bOk);
+    EXPECT_EQ(test::AllMessages(compiled.messages).back(),
+              ":-1--1: Ошибка! Не удалось создать выходной файл.");
+}
+
+// Limits the size of files this process may write, for one test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_previousHandler = SIG_DFL;
+};
+
+// A write that fails after the file was created is a failure, and the partial
+// file is removed.
+TEST(Driver, FailedWriteIsReportedAndThePartialFileRemoved) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    {
+        const FileSizeLimit limit(100);
+        test::CompileProfile(dir / "dev.ev", "##V 1000", compiled);
+    }
+    EXPECT_FALSE(compiled.bOk);
+    EXPECT_FALSE(test::Exists(dir / "dev.evc"));
+    EXPECT_EQ(compiled.strCompiledFile, "");
+    EXPECT_EQ(test::AllMessages(compiled.messages).back(),
+              ":-1--1: Ошибка! Не удалось создать выходной файл.");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Profiles that would hang the compile or exhaust memory stop at a bound with a
+// message; deep but finite nesting compiles without exhausting the stack.
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "compiler/Cp1251.h"
+
+namespace {
+
+bool EndsWith(const std::string& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+TEST(Limits, MacrosThatEachUseTheNextTwice) {
+    std::string text = "A0";
+    for (int i = 0; i < 40; ++i) {
+        text += " A" + std::to_string(i) + " { A" + std::to_string(i + 1) + " A" + std::to_string(i + 1) + " }";
+    }
+    text += " A40 { 1 }";
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", text, compiled);
+    EXPECT_FALSE(compiled.bOk);
+    const std::vector<std::string> diagnostics = test::Diagnostics(compiled.messages);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_TRUE(diagnostics[0].starts_with("t.ev:0-1: Ошибка: 'A")) << diagnostics[0];
+    EXPECT_TRUE(EndsWith(diagnostics[0], "': превышен допустимый объём подстановки макросов."));
+    EXPECT_FALSE(test::Exists(dir / "t.evc"));
+}
+
+TEST(Limits, LongBodiesUsedManyTimes) {
+    std::string text = "B { " + std::string(1 << 19, ' ') + "1 }";
+    for (int i = 0; i < 20; ++i) {
+        text += " B";
+    }
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", text, compiled);
+    EXPECT_FALSE(compiled.bOk);
+    const std::vector<std::string> diagnostics = test::Diagnostics(compiled.messages);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_TRUE(EndsWith(diagnostics[0], "Ошибка: 'B': превышен допустимый объём подстановки макросов."));
+}
+
+TEST(Limits, FilesThatEachIncludeTheNextTwice) {
+    test::TempDir dir;
+    for (int i = 0; i < 16; ++i) {
+        const std::string next = "f" + std::to_string(i + 1) + ".ev";
+        dir.Write("f" + std::to_string(i) + ".ev", "#F \"" + next + "\" #F \"" + next + "\"");
+    }
+    dir.Write("f16.ev", "1");
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", "#F \"f0.ev\"", compiled);
+    EXPECT_FALSE(compiled.bOk);
+    const std::vector<std::string> diagnostics = test::Diagnostics(compiled.messages);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_NE(diagnostics[0].find(": Ошибка: превышен допустимый объём компиляции при включении файла \"f"),
+              std::string::npos)
+        << diagnostics[0];
+}
+
+TEST(Limits, CodeImage) {
+    const std::string text = "1 \"" + std::string(CMPL_MAX_CODE_BYTES, 'a') + "\"";
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", text, compiled);
+    EXPECT_FALSE(compiled.bOk);
+    EXPECT_EQ(test::Diagnostics(compiled.messages),
+              (std::vector<std::string>{"t.ev:2-" + std::to_string(CMPL_MAX_CODE_BYTES + 3) +
+                                        ": Ошибка: размер кода превышает 16777216 байт."}));
+}
+
+std::string Chain(int depth, const std::string& last) {
+    std::string text = "M0";
+    for (int i = 0; i < depth; ++i) {
+        text += "\nM" + std::to_string(i) + " { M" + std::to_string(i + 1) + " }";
+    }
+    return text + "\nM" + std::to_string(depth) + " { " + last + " }";
+}
+
+TEST(Limits, DeepChainOfMacros) {
+    test::TempDir dir;
+    test::Compiled deepest;
+    test::CompileProfile(dir / "t.ev", Chain(static_cast<int>(CMPL_MAX_EXPANSION_DEPTH) - 1, "1"), deepest);
+    ASSERT_TRUE(deepest.bOk);
+    EXPECT_EQ(test::Hex(deepest.code), "81 01");
+
+    test::Compiled deeper;
+    test::CompileProfile(dir / "t.ev", Chain(static_cast<int>(CMPL_MAX_EXPANSION_DEPTH), "1"), deeper);
+    EXPECT_FALSE(deeper.bOk);
+    EXPECT_EQ(test::Diagnostics(deeper.messages),
+              (std::vector<std::string>{"t.ev:0-1: Ошибка: 'M1000': превышен допустимый объём подстановки макросов."}));
+}
+
+TEST(Limits, LongRecursionChain) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", Chain(500, "M0"), compiled);
+    EXPECT_FALSE(compiled.bOk);
+    const std::vector<std::string> diagnostics = test::Diagnostics(compiled.messages);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_TRUE(diagnostics[0].starts_with("t.ev:0-1: Ошибка: M0 > 'M1' > 'M2' > "));
+    EXPECT_TRUE(EndsWith(diagnostics[0], " > 'M500' > 'M0': рекурсивное переопределение макросов."));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Macros, references and groups: the tables, collection, expansion and the name check.
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "compiler/Cp1251.h"
+#include "compiler/NameIndex.h"
+
+namespace {
+
+TEST(Tables, DefineMacroKeepsTheFirstDescription) {
+    MacroTable macros;
+    macros.DefineMacro("A", "1", "g1", "/p/a.ev", "first");
+    macros.DefineMacro("A", "2", "g2", "/p/b.ev", "second");
+    ASSERT_EQ(macros.size(), 1u);
+    EXPECT_EQ(macros[0].strBody, "2");
+    EXPECT_EQ(macros[0].strGroup, "g2");
+    EXPECT_EQ(macros[0].strFile, "/p/b.ev");
+    EXPECT_EQ(macros[0].strDescription, "first");
+}
+
+TEST(Tables, JoinedTablesFindTheFirstRecord) {
+    MacroTable first;
+    first.DefineMacro("A", "1", "", "", "");
+    MacroTable joined;
+    joined.Append(first);
+    joined.DefineMacro("B", "2", "g", "", "");
+    MacroTable second;
+    second.DefineMacro("A", "3", "", "", "");
+    joined.Append(second);
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined.FindMacro("A")->strBody, "1");
+    EXPECT_EQ(joined.FindMacro("C"), nullptr);
+    EXPECT_TRUE(joined.HasGroupMacros("g"));
+    EXPECT_FALSE(joined.HasGroupMacros("h"));
+    joined.RemoveAll();
+    EXPECT_TRUE(joined.empty());
+}
+
+TEST(Tables, ReferencesAndGroups) {
+    ReferenceTable references;
+    references.DeclareReference("x", "/p/a.ev");
+    references.DeclareReference("x", "/p/b.ev");
+    ASSERT_EQ(references.size(), 1u);
+    EXPECT_EQ(references.FindReference("x")->strFile, "/p/b.ev");
+    EXPECT_EQ(references[0].strUses, "");
+
+    GroupTable groups;
+    groups.AddGroup("g", "first");
+    groups.AddGroup("g", "");
+    EXPECT_EQ(groups.FindGroup("g")->strDescription, "first");
+    groups.AddGroup("g", "second");
+    EXPECT_EQ(groups.FindGroup("g")->strDescription, "second");
+    EXPECT_EQ(groups.size(), 1u);
+}
+
+TEST(Tables, NameIndexFindsTheFirstRecordAsTheTableGrows) {
+    MacroTable macros;
+    NameIndex<MacroTable> index(macros);
+    for (int i = 0; i < 1000; ++i) {
+        macros.push_back({"M" + std::to_string(i % 700), std::to_string(i), "", "", ""});
+        index.Add(macros.size() - 1);
+    }
+    EXPECT_EQ(index.Find("M5"), 5);
+    EXPECT_EQ(index.Find("M699"), 699);
+    EXPECT_EQ(index.Find("M700"), -1);
+    EXPECT_EQ(NameIndex<MacroTable>(macros).Find("M10"), 10);
+}
+
+TEST(Collect, BodiesDescriptionsAndGroups) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev",
+                         "/*! Настройки звука */\n"
+                         "##G \"Звук\"\n"
+                         "/*! Громкость */\n"
+                         "VOL { 5 /* c */\n}\n"
+                         "RATE /* between */ {8000}\n"
+                         "##G \"Прочее\"\n"
+                         "/*! ignored */ VOL { 6 }\n"
+                         "/*!*/ ##G \"Звук\"\n"
+                         "EMPTY {}\n",
+                         compiled);
+    ASSERT_TRUE(compiled.bOk) << ::testing::PrintToString(test::Diagnostics(compiled.messages));
+    ASSERT_EQ(compiled.macros.size(), 3u);
+    const MacroRecord& volume = compiled.macros[0];
+    EXPECT_EQ(volume.strName, "VOL");
+    EXPECT_EQ(volume.strBody, " 6 ");
+    EXPECT_EQ(volume.strGroup, Utf8ToCp1251("Прочее"));
+    EXPECT_EQ(volume.strFile, dir / "t.ev");
+    EXPECT_EQ(volume.strDescription, Utf8ToCp1251(" Громкость "));
+    EXPECT_EQ(compiled.macros[1].strBody, "8000");
+    EXPECT_EQ(compiled.macros[1].strDescription, "");
+    EXPECT_EQ(compiled.macros[1].strGroup, Utf8ToCp1251("Звук"));
+    EXPECT_EQ(compiled.macros[2].strBody, "");
+    EXPECT_EQ(compiled.macros[2].strGroup, Utf8ToCp1251("Звук"));
+
+    ASSERT_EQ(compiled.groups.size(), 2u);
+    EXPECT_EQ(compiled.groups[0].strName, Utf8ToCp1251("Звук"));
+    EXPECT_EQ(compiled.groups[0].strDescription, Utf8ToCp1251(" Настройки звука "));
+    EXPECT_EQ(compiled.groups[1].strDescription, "");
+}
+
+TEST(Collect, BodyKeepsCommentsAndLineBreaks) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", "A {\n\t1 // one\n}", compiled);
+    ASSERT_TRUE(compiled.bOk);
+    EXPECT_EQ(compiled.macros[0].strBody, "\n\t1 // one\n");
+}
+
+TEST(Collect, GroupAndReferenceErrors) {
+    test::CheckCodeCases({
+        {"group name must be a string", "##G 5", nullptr,
+         {"t.ev:4-4: Ошибка: ожидается имя группы в кавычках."}},
+        {"group at the end is ignored", "1 ##G", "81 01"},
+        {"group after a comment", "##G /* c */ \"g\"", ""},
+    });
+}
+
+TEST(Expand, Cases) {
+    test::CheckCodeCases({
+        {"use before definition", "A A { 7 }", "81 07"},
+        {"empty body", "E {} 1 E 2", "81 01 81 02"},
+        {"nested uses", "A { 1 B } B { 2 C 4 } C { 3 } A", "81 01 81 02 81 03 81 04"},
+        {"direct recursion", "A { A } A", nullptr,
+         {"t.ev:8-8: Ошибка: A > 'A': рекурсивное переопределение макросов."}},
+        {"recursion through another macro", "A { B } B { A } A", nullptr,
+         {"t.ev:16-16: Ошибка: A > 'B' > 'A': рекурсивное переопределение макросов."}},
+        {"recursion below the use", "X { A } A { B } B { A } X", nullptr,
+         {"t.ev:24-24: Ошибка: A > 'B' > 'A': рекурсивное переопределение макросов."}},
+        {"names in an unused body must be known", "M { nothing }", nullptr,
+         {"t.ev:4-10: Ошибка: 'nothing': макрос или ссылка не определена."}},
+        {"every unknown name", "a 1 b", nullptr,
+         {"t.ev:0-0: Ошибка: 'a': макрос или ссылка не определена.",
+          "t.ev:4-4: Ошибка: 'b': макрос или ссылка не определена."}},
+        {"names are case-sensitive", "a { 1 } A", nullptr,
+         {"t.ev:8-8: Ошибка: 'A': макрос или ссылка не определена."}},
+        {"comment between name and brace", "A /* c */ { 3 } A", "81 03"},
+        {"Cyrillic names", "Громкость { 5 } Громкость", "81 05"},
+    });
+}
+
+TEST(Expand, Counters) {
+    test::CheckCodeCases({
+        {"counts from the body", "C_autoincr_ {0} C_autoincr_ C_autoincr_ C_autoincr_", "81 00 81 01 81 02"},
+        {"blanks in the body stop counting", "C_autoincr_ { 0 } C_autoincr_ C_autoincr_", "81 00 81 00"},
+        {"the suffix alone is a counter", "_autoincr_ {5} _autoincr_ _autoincr_", "81 05 81 06"},
+        {"a shorter name is not", "autoincr_ {5} autoincr_ autoincr_", "81 05 81 05"},
+        {"leading zeros", "N_autoincr_ {007} N_autoincr_ N_autoincr_", "81 07 81 08"},
+        {"empty body counts from 0", "N_autoincr_ {} 9 N_autoincr_ N_autoincr_", "81 09 81 01"},
+        {"past 2^32 the text keeps counting", "N_autoincr_ {4294967295} N_autoincr_ N_autoincr_",
+         "84 FF FF FF FF 81 00"},
+        {"through another macro", "ID { N_autoincr_ } N_autoincr_ {1} ID ID", "81 01 81 02"},
+    });
+}
+
+TEST(Expand, EditorTablesKeepTheWrittenValueAndTagsKeepExpansions) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", "C_autoincr_ {0} C_autoincr_ C_autoincr_ x: x", compiled);
+    ASSERT_TRUE(compiled.bOk);
+    EXPECT_EQ(compiled.macros.FindMacro("C_autoincr_")->strBody, "0");
+
+    const Tag& use = compiled.tags[4];
+    ASSERT_EQ(use.strText, "C_autoincr_");
+    ASSERT_NE(use.pExpansion, nullptr);
+    EXPECT_EQ((*use.pExpansion)[0].strText, "0");
+    EXPECT_EQ((*use.pExpansion)[0].pOrigin, &use);
+    EXPECT_EQ((*compiled.tags[5].pExpansion)[0].strText, "1");
+
+    // The editor's references are copied before code generation places them.
+    ASSERT_EQ(compiled.references.size(), 1u);
+    EXPECT_EQ(compiled.references[0].strName, "x");
+    EXPECT_EQ(compiled.references[0].strFile, dir / "t.ev");
+    EXPECT_EQ(compiled.references[0].strUses, "");
+}
+
+}  // namespace
