@@ -14,7 +14,7 @@
 
 #include "codeeditor/ColorEdit.h"
 #include "codeeditor/ColorEditEvents.h"
-#include "codeeditor/Cp1251.h"
+#include "compiler/Cp1251.h"
 #include "codeeditor/TextHighlighter.h"
 #include "compiler/Compile.h"
 
@@ -29,11 +29,11 @@ std::string MakeProfile(size_t nLength)
     std::string text;
     for (int i = 0; text.size() < nLength; ++i) {
         const std::string n = std::to_string(i);
-        text += cp1251::FromUtf8("/*! Значение номер ") + n + " */\n";
+        text += Utf8ToCp1251("/*! Значение номер ") + n + " */\n";
         text += "VALUE_" + n + " { " + n + " + 300 }\n";
         text += "LABEL_" + n + ":\n";
         text += "#S " + std::to_string(i % 64) + " VALUE_" + n + " + LABEL_" + n + " \"text " + n + "\" #.\n";
-        text += "\t#I VALUE_" + n + " #e 2 #i // " + cp1251::FromUtf8("проверка") + "\n";
+        text += "\t#I VALUE_" + n + " #e 2 #i // " + Utf8ToCp1251("проверка") + "\n";
     }
     text.resize(nLength);
     return text;

@@ -10,7 +10,7 @@
 #include <wx/utils.h>
 
 #include "codeeditor/ColorEditEvents.h"
-#include "codeeditor/Cp1251.h"
+#include "compiler/Cp1251.h"
 #include "codeeditor/EditCommands.h"
 
 namespace {
@@ -34,7 +34,7 @@ wxString ToScreen(std::string_view text)
     static const std::array<wchar_t, 256> kUnicode = [] {
         std::array<wchar_t, 256> table{};
         for (int c = 0; c < 256; ++c) {
-            table[c] = static_cast<wchar_t>(cp1251::ToUnicode(static_cast<unsigned char>(c)));
+            table[c] = c < 0x80 ? static_cast<wchar_t>(c) : static_cast<wchar_t>(cp1251::kHighBytes[c - 0x80]);
         }
         return table;
     }();
@@ -369,9 +369,9 @@ void CColorEdit::OnChar(wxKeyEvent& event)
     if (event.ControlDown() && !event.AltDown()) {
         return;
     }
-    const std::string byte = cp1251::FromUtf8(wxString(unicode).utf8_string(), '\0');
-    if (byte.size() == 1 && byte[0] != '\0') {
-        m_pModel->OnChar(static_cast<unsigned char>(byte[0]), event.ShiftDown());
+    const int nByte = cp1251::FromCodePoint(static_cast<char32_t>(unicode));
+    if (nByte > 0) {
+        m_pModel->OnChar(static_cast<unsigned char>(nByte), event.ShiftDown());
     }
 }
 
@@ -406,7 +406,7 @@ void CColorEdit::Copy()
     if (!lock) {
         return;
     }
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(cp1251::ToUtf8(text))));
+    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Cp1251ToUtf8(text))));
 }
 
 void CColorEdit::Cut()
@@ -417,7 +417,7 @@ void CColorEdit::Cut()
         if (!lock) {
             return;
         }
-        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(cp1251::ToUtf8(text))));
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Cp1251ToUtf8(text))));
     }
     m_pModel->ReplaceSelection("", true, true);
 }
@@ -432,5 +432,5 @@ void CColorEdit::Paste()
     if (!wxTheClipboard->GetData(data)) {
         return;
     }
-    m_pModel->Paste(cp1251::FromUtf8(data.GetText().utf8_string()));
+    m_pModel->Paste(Utf8ToCp1251(data.GetText().utf8_string()));
 }

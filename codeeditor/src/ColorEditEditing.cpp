@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "codeeditor/ColorEditModel.h"
-#include "codeeditor/Cp1251.h"
+#include "codeeditor/Cp1251Case.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "codeeditor/ColorEditModel.h"
-#include "codeeditor/Cp1251.h"
+#include "codeeditor/Cp1251Case.h"
 
 bool CColorEditModel::Find(std::string_view text, bool bBackwards, bool bMatchCase, bool /*bWholeWord*/)
 {

@@ -1,6 +1,6 @@
 #include "ColorEditTestHost.h"
 
-#include "codeeditor/Cp1251.h"
+#include "compiler/Cp1251.h"
 
 std::string TextOf(const CColorEditModel& model)
 {
@@ -9,5 +9,5 @@ std::string TextOf(const CColorEditModel& model)
 
 std::string Cp(const char* utf8)
 {
-    return cp1251::FromUtf8(utf8);
+    return Utf8ToCp1251(utf8);
 }

@@ -14,7 +14,7 @@
 
 #include "codeeditor/ColorEdit.h"
 #include "codeeditor/ColorEditEvents.h"
-#include "codeeditor/Cp1251.h"
+#include "compiler/Cp1251.h"
 #include "codeeditor/EditCommands.h"
 #include "codeeditor/TextHighlighter.h"
 #include "compiler/Tags.h"
@@ -175,7 +175,7 @@ TEST_F(ColorEditWindow, ShiftTabOnALinesSelectionOutdents)
 
 TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
 {
-    const std::string text = cp1251::FromUtf8("при\nвет");
+    const std::string text = Utf8ToCp1251("при\nвет");
     ASSERT_TRUE(edit.SetText(text));
     edit.SelectAll();
     edit.Copy();
@@ -189,7 +189,7 @@ TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
     }
     edit.SetSelection(0, 0, false, true);
     edit.Paste();
-    EXPECT_EQ(std::string(edit.GetText()), cp1251::FromUtf8("Ёж\nёж") + text);
+    EXPECT_EQ(std::string(edit.GetText()), Utf8ToCp1251("Ёж\nёж") + text);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <wx/sizer.h>
 
-#include "codeeditor/Cp1251.h"
+#include "compiler/Cp1251.h"
 #include "codeeditor/TextHighlighter.h"
 #include "compiler/Compile.h"
 #include "shell/ShellPrompts.h"
@@ -46,7 +46,7 @@ bool CProfileCodePane::CheckProfile()
                                                m_groups, m_messages, m_pDoc->m_tags, m_pDoc->m_code);
     m_visibleTags = TagsBeforeEnd(m_pDoc->m_tags);
     if (!m_messages.empty()) {
-        ShellPrompts().SetStatusText(cp1251::ToUtf8(m_messages.back().strText));
+        ShellPrompts().SetStatusText(Cp1251ToUtf8(m_messages.back().strText));
     }
     m_pEdit->Refresh(false);
     return bCompiled;
