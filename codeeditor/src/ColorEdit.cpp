@@ -1,6 +1,7 @@
 #include "codeeditor/ColorEdit.h"
 
 #include <array>
+#include <algorithm>
 
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
@@ -9,6 +10,7 @@
 #include <wx/settings.h>
 #include <wx/utils.h>
 
+#include "DcRowCanvas.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "compiler/Cp1251.h"
 #include "codeeditor/EditCommands.h"
@@ -18,62 +20,10 @@ namespace {
 constexpr int kCaretWidth = 2;
 constexpr int kCaretBlinkMs = 530;
 
-wxColour ToColour(int32_t cr)
-{
-    return wxColour(GetRValue(cr), GetGValue(cr), GetBValue(cr));
-}
-
 int32_t ToColorRef(const wxColour& colour)
 {
     return MakeColorRef(colour.Red(), colour.Green(), colour.Blue());
 }
-
-// Code page 1251 text for the screen.
-wxString ToScreen(std::string_view text)
-{
-    static const std::array<wchar_t, 256> kUnicode = [] {
-        std::array<wchar_t, 256> table{};
-        for (int c = 0; c < 256; ++c) {
-            table[c] = c < 0x80 ? static_cast<wchar_t>(c) : static_cast<wchar_t>(cp1251::kHighBytes[c - 0x80]);
-        }
-        return table;
-    }();
-    std::wstring wide(text.size(), L' ');
-    for (size_t i = 0; i < text.size(); ++i) {
-        wide[i] = kUnicode[static_cast<unsigned char>(text[i])];
-    }
-    return wxString(wide);
-}
-
-// Draws the painter's runs: each cell's background first, then its characters.
-class CDcCanvas final : public IColorEditCanvas {
-public:
-    CDcCanvas(wxDC& dc, int nCharWidth, int nLineHeight)
-        : m_dc(dc), m_nCharWidth(nCharWidth), m_nLineHeight(nLineHeight)
-    {
-        m_dc.SetPen(*wxTRANSPARENT_PEN);
-        m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-    }
-
-    void DrawRun(int x, int y, std::string_view cells, int32_t crText, int32_t crBack) override
-    {
-        m_dc.SetBrush(wxBrush(ToColour(crBack)));
-        m_dc.DrawRectangle(x, y, static_cast<int>(cells.size()) * m_nCharWidth, m_nLineHeight);
-        m_dc.SetTextForeground(ToColour(crText));
-        m_dc.DrawText(ToScreen(cells), x, y);
-    }
-
-    void FillWhite(int x, int y, int cx, int cy) override
-    {
-        m_dc.SetBrush(*wxWHITE_BRUSH);
-        m_dc.DrawRectangle(x, y, cx, cy);
-    }
-
-private:
-    wxDC& m_dc;
-    int m_nCharWidth;
-    int m_nLineHeight;
-};
 
 ColorEditKey ToKey(int nKeyCode)
 {
@@ -258,8 +208,7 @@ void CColorEdit::Paint(wxDC& dc, const wxRect& update)
 {
     const CColorEditModel& model = *m_pModel;
     const wxSize client = GetClientSize();
-    dc.SetFont(m_font);
-    CDcCanvas canvas(dc, model.GetCharWidth(), model.GetLineHeight());
+    CDcRowCanvas canvas(dc, m_font, model.GetCharWidth(), model.GetLineHeight());
     const SelectionColors selection{ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)),
                                     ToColorRef(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT))};
     m_painter.Paint(model, *this, canvas, selection, client.x, client.y, update.GetTop() / model.GetLineHeight(),
