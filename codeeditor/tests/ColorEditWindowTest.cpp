@@ -137,7 +137,8 @@ TEST_F(ColorEditWindow, PaintShowsTagColoursSelectionAndTabCells)
     }
     EXPECT_TRUE(CellHas(image, 4, 1, highlight));
     EXPECT_TRUE(CellHas(image, 4, 1, highlightText));
-    EXPECT_EQ(UniformCellColour(image, 0, 1).IsOk(), false) << "x is drawn";
+    EXPECT_FALSE(UniformCellColour(image, 0, 1).IsOk()) << "x is drawn";
+    EXPECT_TRUE(CellHas(image, 0, 1, white)) << "x, just before the selection, keeps its white background";
     EXPECT_EQ(UniformCellColour(image, 20, 0), white) << "the rest of the row";
     EXPECT_EQ(UniformCellColour(image, 0, 5), white) << "below the text";
 }
