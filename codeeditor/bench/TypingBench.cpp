@@ -23,19 +23,23 @@ namespace {
 constexpr int kViewLines = 50;
 constexpr int kViewColumns = 100;
 
-// A profile of macros, references, events and comments, cut to nLength bytes.
+// A profile that compiles: macros, references, events and comments, padded with blanks to nLength bytes.
 std::string MakeProfile(size_t nLength)
 {
-    std::string text;
-    for (int i = 0; text.size() < nLength; ++i) {
+    std::string text = "##V 64\n";
+    for (int i = 0;; ++i) {
         const std::string n = std::to_string(i);
-        text += Utf8ToCp1251("/*! Значение номер ") + n + " */\n";
-        text += "VALUE_" + n + " { " + n + " + 300 }\n";
-        text += "LABEL_" + n + ":\n";
-        text += "#S " + std::to_string(i % 64) + " VALUE_" + n + " + LABEL_" + n + " \"text " + n + "\" #.\n";
-        text += "\t#I VALUE_" + n + " #e 2 #i // " + Utf8ToCp1251("проверка") + "\n";
+        std::string block = Utf8ToCp1251("/*! Значение номер ") + n + " */\n";
+        block += "VALUE_" + n + " { " + n + " + 300 }\n";
+        block += "LABEL_" + n + ":\n";
+        block += "#S " + std::to_string(i % 64) + " VALUE_" + n + " + LABEL_" + n + " \"text " + n + "\" #.\n";
+        block += "\t#I VALUE_" + n + " #e 2 #i // " + Utf8ToCp1251("проверка") + "\n";
+        if (text.size() + block.size() > nLength) {
+            break;
+        }
+        text += block;
     }
-    text.resize(nLength);
+    text.resize(nLength, ' ');
     return text;
 }
 
@@ -66,6 +70,8 @@ public:
     }
 
     CColorEdit& Edit() { return *m_pEdit; }
+    // Both tables filled: the colour queries look names up as they do for a checked profile.
+    bool HasTables() const { return !m_macros.empty() && !m_references.empty(); }
     TagList& Tags() { return m_tags; }
 
     void PaintView()
@@ -109,6 +115,10 @@ void BM_TypeOneCharacterAtTheLimit(benchmark::State& state)
 {
     CTypingScene& scene = Scene();
     CColorEditModel& model = scene.Edit().GetModel();
+    if (!scene.HasTables()) {
+        state.SkipWithError("the benchmark profile does not compile");
+        return;
+    }
     scene.PlaceCaret();
     for (auto _ : state) {
         model.OnChar('x', false);
