@@ -26,26 +26,32 @@ void WriteFile(const fs::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+void RemoveFolder();
+
+// The temp folder of this run, with the files profiles may include. Never
+// destroyed, so that it can still be removed at exit.
 const fs::path& Folder() {
-    static const fs::path folder = [] {
+    static const fs::path* const folder = [] {
         std::string pattern = (fs::temp_directory_path() / "belvane-fuzz-XXXXXX").string();
         Require(mkdtemp(pattern.data()) != nullptr, "temp folder");
-        const fs::path path = pattern;
+        const auto* path = new fs::path(pattern);
         for (const auto& entry : fs::directory_iterator(EXAMPLES_DIR)) {
             if (entry.path().extension() == ".ev") {
-                fs::copy_file(entry.path(), path / entry.path().filename());
+                fs::copy_file(entry.path(), *path / entry.path().filename());
             }
         }
-        WriteFile(path / "a.ev", "/*! a */ ##G \"g\" A { 1 #I 2 #e 3 #i } B { x } x: A #.");
-        WriteFile(path / "b.ev", "#F \"a.ev\" C_autoincr_ {7} ##V 4 #S 1 C_autoincr_ A #.");
-        WriteFile(path / "loop.ev", "#F \"loop.ev\"");
-        std::atexit([] {
-            std::error_code error;
-            fs::remove_all(Folder(), error);
-        });
+        WriteFile(*path / "a.ev", "/*! a */ ##G \"g\" A { 1 #I 2 #e 3 #i } B { x } x: A #.");
+        WriteFile(*path / "b.ev", "#F \"a.ev\" C_autoincr_ {7} ##V 4 #S 1 C_autoincr_ A #.");
+        WriteFile(*path / "loop.ev", "#F \"loop.ev\"");
+        std::atexit(RemoveFolder);
         return path;
     }();
-    return folder;
+    return *folder;
+}
+
+void RemoveFolder() {
+    std::error_code error;
+    fs::remove_all(Folder(), error);
 }
 
 void CheckTags(const TagList& tags, std::string_view text) {

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "TagWalk.h"
 #include "Texts.h"
 #include "compiler/Compile.h"
 
@@ -39,9 +40,7 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
             messages.Add(std::string(texts::kFileNameExpected), name.nStart, name.nEnd, filePath);
             return false;
         }
-        const std::string_view quoted = name.strText;
-        const std::string path = cmpl_ResolveInclude(
-            context->strBaseFolder, quoted.size() < 2 ? std::string_view() : quoted.substr(1, quoted.size() - 2));
+        const std::string path = cmpl_ResolveInclude(context->strBaseFolder, Unquoted(name));
         FileId id;
         if (cmpl_ReadFile(path, bytes, &id) != 0) {
             Report(messages, texts::kCannotOpen, name, filePath);

@@ -25,11 +25,6 @@ std::string_view DescriptionBefore(const TagList& tags, size_t i) {
     return comment.size() < 5 ? std::string_view() : comment.substr(3, comment.size() - 5);
 }
 
-std::string_view Unquoted(const Tag& tag) {
-    const std::string_view text = tag.strText;
-    return text.size() < 2 ? std::string_view() : text.substr(1, text.size() - 2);
-}
-
 size_t NextClose(const TagList& tags, size_t i) {
     while (tags[i].nKind != TAG_END && tags[i].nKind != TAG_CLOSE) {
         ++i;

@@ -2,8 +2,12 @@
 // Small walks over a tag list shared by the compile stages.
 
 #include <cstddef>
+#include <string_view>
 
 #include "compiler/Tags.h"
+
+// An end tag to stand for "nothing": offsets -1/-1.
+inline const Tag kEndTag{};
 
 inline bool IsComment(int32_t kind) {
     return kind == TAG_COMMENT || kind == TAG_DOC_COMMENT || kind == TAG_LINE_COMMENT;
@@ -26,4 +30,10 @@ inline const Tag& OutermostOrigin(const Tag& tag) {
         t = t->pOrigin;
     }
     return *t;
+}
+
+// A string tag's text without its quotes.
+inline std::string_view Unquoted(const Tag& tag) {
+    const std::string_view text = tag.strText;
+    return text.size() < 2 ? std::string_view() : text.substr(1, text.size() - 2);
 }

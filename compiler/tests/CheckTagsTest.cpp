@@ -7,6 +7,7 @@
 
 namespace {
 
+// A text and the messages of its structural checks.
 struct CheckCase {
     const char* name;
     const char* text;  // UTF-8

@@ -10,6 +10,7 @@
 
 namespace {
 
+// What one run of belvane-cli left: its exit status and its two output streams.
 struct CliRun {
     int nStatus = -1;
     std::string strOut;
@@ -39,6 +40,7 @@ TEST(Cli, UsageAndBadArguments) {
     EXPECT_TRUE(help.strOut.starts_with("Usage: belvane-cli compile [--json] [-v] PROFILE.ev\n"));
     EXPECT_EQ(help.strErr, "");
 
+    // Arguments refused before anything is compiled.
     struct BadCase {
         const char* name;
         std::string args;
@@ -102,6 +104,7 @@ TEST(Cli, SuccessfulCompile) {
 TEST(Cli, ErrorsAndWarningsWithTheirPositions) {
     test::TempDir dir;
     dir.Write("a.ev", "\r\n\r\n x;\r\n");
+    // A profile whose message points into a file.
     struct PositionCase {
         const char* name;
         const char* profile;

@@ -6,6 +6,7 @@
 
 namespace {
 
+// One text in both encodings.
 struct ConversionCase {
     const char* name;
     std::string cp1251;

@@ -13,6 +13,7 @@
 
 namespace {
 
+// A profile and the whole compiled file it gives, with the result line.
 struct FileCase {
     const char* name;
     const char* text;

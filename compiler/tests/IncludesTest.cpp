@@ -17,6 +17,7 @@ struct File {
     const char* text;  // UTF-8
 };
 
+// A family compiled from its first file: the code image and every message.
 struct FamilyCase {
     const char* name;
     std::vector<File> files;

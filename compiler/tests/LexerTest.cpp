@@ -26,6 +26,7 @@ std::string Dump(const TagList& tags) {
     return out;
 }
 
+// A text and its tags as Dump writes them.
 struct LexCase {
     const char* name;
     std::string text;  // UTF-8, converted to code page 1251

@@ -16,7 +16,8 @@ struct MacroRecord {
 };
 
 // Macros in definition order; joined tables may hold a name more than once and
-// every lookup returns the first record.
+// every lookup returns the first record. Lookups walk the table; the compile
+// itself searches big tables through a NameIndex.
 class MacroTable : public std::vector<MacroRecord> {
 public:
     MacroRecord* FindMacro(std::string_view name);

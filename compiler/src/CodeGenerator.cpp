@@ -1,0 +1,227 @@
+#include "CodeGenerator.h"
+
+#include "Numbers.h"
+#include "Texts.h"
+
+namespace {
+
+uint8_t OperatorCode(char c) {
+    switch (c) {
+    case '+': return 0x01;
+    case '-': return 0x02;
+    case '&': return 0x03;
+    case '|': return 0x04;
+    case '^': return 0x06;
+    case '*': return 0x07;
+    case '/': return 0x08;
+    case '>': return 0x09;
+    case '<': return 0x0A;
+    case '?': return 0x0B;
+    case '(': return 0x0C;
+    case ')': return 0x0D;
+    default: return 0;
+    }
+}
+
+// The file's tags with every macro use replaced by its expansion, recursively,
+// ended by an end tag.
+void Flatten(const TagList& tags, std::vector<const Tag*>& flat) {
+    // A list being walked and the next tag to take from it.
+    struct Frame {
+        const TagList* pList;
+        size_t nNext;
+    };
+    std::vector<Frame> stack{{&tags, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const Tag& tag = (*frame.pList)[frame.nNext];
+        if (tag.nKind == TAG_END) {
+            stack.pop_back();
+            continue;
+        }
+        ++frame.nNext;
+        if (tag.pExpansion) {
+            stack.push_back({tag.pExpansion.get(), 0});
+        } else {
+            flat.push_back(&tag);
+        }
+    }
+    flat.push_back(&kEndTag);
+}
+
+}  // namespace
+
+bool CodeGenerator::Run(const TagList& tags) {
+    Flatten(tags, m_flat);
+    size_t i = 0;
+    while (m_flat[i]->nKind != TAG_END) {
+        m_pCurrent = m_flat[i];
+        if (!Step(i)) {
+            return false;
+        }
+    }
+    if (!m_conditions.empty()) {
+        return ConditionError(*m_conditions.back().pDirective);
+    }
+    return PatchReferences();
+}
+
+bool CodeGenerator::Step(size_t& i) {
+    const Tag& tag = *m_flat[i];
+    switch (tag.nKind) {
+    case TAG_COMMENT:
+    case TAG_DOC_COMMENT:
+    case TAG_LINE_COMMENT:
+        ++i;
+        return true;
+    case TAG_NUMBER:
+        ++i;
+        return EmitNumber(WrappedValue(tag.strText));
+    case TAG_STRING: {
+        ++i;
+        const std::string_view text = Unquoted(tag);
+        if (!Room(text.size() + 2)) {
+            return false;
+        }
+        m_image.Append({0x80});
+        m_image.Append(text);
+        m_image.Append({0x00});
+        return true;
+    }
+    case TAG_OPERATOR: {
+        ++i;
+        const uint8_t code = OperatorCode(tag.strText[0]);
+        if (code == 0) {
+            return Error(FormatText(texts::kBadOperator, {tag.strText}), tag);
+        }
+        return Emit({code});
+    }
+    case TAG_NAME:
+        return Name(i);
+    case TAG_DIRECTIVE:
+        return Directive(i);
+    case TAG_SETTING:
+        return Setting(i);
+    default:
+        m_messages.Add(std::string(texts::kInternalError), -1, -1, m_filePath);
+        return false;
+    }
+}
+
+bool CodeGenerator::Name(size_t& i) {
+    const Tag& tag = *m_flat[i];
+    const ptrdiff_t k = m_referenceIndex.Find(tag.strText);
+    if (k >= 0) {
+        const size_t next = NextSignificant(i);
+        if (m_flat[next]->nKind == TAG_COLON) {
+            m_references[k].nCodePos = static_cast<int32_t>(m_image.Size());
+            m_labels[k] = &tag;
+            i = next + 1;
+            return true;
+        }
+        ++i;
+        const uint8_t width = m_settings.nAddrWidth;
+        size_t slot = 0;
+        if (!EmitSlot(0x8A, width, slot)) {
+            return false;
+        }
+        std::string& uses = m_references[k].strUses;
+        if (!uses.empty()) {
+            uses += ' ';
+        }
+        uses += std::to_string(slot);
+        m_uses.push_back({static_cast<size_t>(k), slot, width});
+        return true;
+    }
+    if (tag.pOrigin) {
+        // Only a use can come from an expansion; a name the file does not know
+        // would otherwise drop the code up to the next brace.
+        return Error(FormatText(texts::kUndefinedName, {tag.strText}), tag);
+    }
+    // A macro definition: its name and body produce no code.
+    while (m_flat[i]->nKind != TAG_END && m_flat[i]->nKind != TAG_CLOSE) {
+        ++i;
+    }
+    if (m_flat[i]->nKind == TAG_CLOSE) {
+        ++i;
+    }
+    return true;
+}
+
+bool CodeGenerator::PatchReferences() {
+    for (const Use& use : m_uses) {
+        const ReferenceRecord& reference = m_references[use.nReference];
+        if (reference.nCodePos < 0) {
+            // Every label is placed by the walk, so an unplaced one was discarded.
+            const Tag* label = m_labels[use.nReference];
+            const Tag& at = label ? OutermostOrigin(*label) : kEndTag;
+            m_messages.Add(FormatText(texts::kLabelDiscarded, {reference.strName}), at.nStart,
+                           at.nEnd, m_filePath);
+            return false;
+        }
+        m_image.Patch(use.nSlot, static_cast<uint32_t>(reference.nCodePos), use.nWidth);
+    }
+    return true;
+}
+
+size_t CodeGenerator::NextSignificant(size_t i) const {
+    size_t j = i + 1;
+    while (m_flat[j]->nKind != TAG_END && IsComment(m_flat[j]->nKind)) {
+        ++j;
+    }
+    return j;
+}
+
+// True when n more bytes fit the code image; reports the bound otherwise.
+bool CodeGenerator::Room(size_t n) {
+    return m_image.Fits(n) ||
+           Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), *m_pCurrent);
+}
+
+bool CodeGenerator::Emit(std::initializer_list<uint8_t> bytes) {
+    if (!Room(bytes.size())) {
+        return false;
+    }
+    m_image.Append(bytes);
+    return true;
+}
+
+// An operand slot of width zero bytes after code; returns its offset.
+bool CodeGenerator::EmitSlot(uint8_t code, uint8_t width, size_t& slot) {
+    if (!Room(1 + size_t{width})) {
+        return false;
+    }
+    m_image.Append({code});
+    slot = m_image.Size();
+    m_image.AppendZeros(width);
+    return true;
+}
+
+bool CodeGenerator::EmitNumber(uint32_t value) {
+    if (value <= 0xFF) {
+        return Emit({0x81, static_cast<uint8_t>(value)});
+    }
+    if (value <= 0xFFFF) {
+        return Emit({0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+    }
+    return Emit({0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                 static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+}
+
+bool CodeGenerator::ConditionError(const Tag& directive) {
+    const Tag& origin = OutermostOrigin(directive);
+    return Error(FormatText(texts::kConditionMisuse, {origin.strText}), directive);
+}
+
+// Reports text at the outermost origin of tag and fails.
+bool CodeGenerator::Error(std::string text, const Tag& tag) {
+    const Tag& origin = OutermostOrigin(tag);
+    m_messages.Add(std::move(text), origin.nStart, origin.nEnd, m_filePath);
+    return false;
+}
+
+bool cmpl_GenerateCode(const std::string& filePath, const TagList& tags, ReferenceTable& references,
+                       MessageList& messages, CompileSettings& settings, CodeBuffer& code) {
+    CodeGenerator generator(filePath, references, messages, settings, code);
+    return generator.Run(tags);
+}
