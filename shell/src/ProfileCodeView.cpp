@@ -37,6 +37,13 @@ bool CProfileCodeView::OnClose(bool bDeleteWindow)
     return true;
 }
 
+void CProfileCodeView::OnActivateView(bool bActivate, wxView*, wxView*)
+{
+    if (bActivate) {
+        static_cast<CBelvaneDoc*>(GetDocument())->SetCurrentFolder();
+    }
+}
+
 std::string CProfileCodeView::GetCodeEditorText() const
 {
     return m_pPane->GetEdit().GetText();

@@ -13,6 +13,7 @@ public:
     void OnUpdate(wxView* pSender, wxObject* pHint) override;
     void OnDraw(wxDC*) override {}
     bool OnClose(bool bDeleteWindow) override;
+    void OnActivateView(bool bActivate, wxView* pActivated, wxView* pDeactivated) override;
 
     ViewMode GetMode() const override { return MODE_CODE; }
     std::string GetCodeEditorText() const override;
