@@ -117,6 +117,38 @@ struct WindowFixture : testing::Test {
 
 using ColorEditWindow = WindowFixture;
 
+TEST_F(ColorEditWindow, MouseAndScrollBarEventsReachTheModel)
+{
+    ASSERT_TRUE(edit.SetText("abcdef\nghijkl"));
+    const CColorEditModel& model = edit.GetModel();
+    const auto click = [&](int nColumn, int nLine, bool bShift) {
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.m_x = nColumn * model.GetCharWidth();
+            event.m_y = nLine * model.GetLineHeight() + 1;
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            event.SetShiftDown(bShift);
+            event.SetEventObject(&edit);
+            edit.GetEventHandler()->ProcessEvent(event);
+        }
+    };
+    click(2, 0, false);
+    EXPECT_EQ(model.GetAnchorPos(), 2);
+    EXPECT_EQ(model.GetCaretPos(), 2);
+    click(4, 1, true);
+    EXPECT_EQ(model.GetAnchorPos(), 2) << "Shift-click extends the selection";
+    EXPECT_EQ(model.GetCaretPos(), 11);
+    EXPECT_FALSE(edit.HasCapture());
+
+    ASSERT_TRUE(edit.SetText(std::string(100, '\n')));
+    wxScrollWinEvent scroll(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxVERTICAL);
+    edit.GetEventHandler()->ProcessEvent(scroll);
+    EXPECT_EQ(model.GetFirstLine(), 10) << "a page is ten lines";
+    wxScrollWinEvent track(wxEVT_SCROLLWIN_THUMBTRACK, 42, wxVERTICAL);
+    edit.GetEventHandler()->ProcessEvent(track);
+    EXPECT_EQ(model.GetFirstLine(), 42);
+}
+
 TEST_F(ColorEditWindow, PaintShowsTagColoursSelectionAndTabCells)
 {
     ASSERT_TRUE(edit.SetText("a@\tb\nx\ty"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ public:
 struct BelvaneWindowFixture : testing::Test {
     CTempFolder folder;
     CScriptedPrompts prompts;
+    std::filesystem::path oldFolder = std::filesystem::current_path();
     wxDocManager* pManager = new wxDocManager(0, false);
     CBelvaneFrame* pFrame = nullptr;
 
@@ -62,6 +64,7 @@ struct BelvaneWindowFixture : testing::Test {
         wxTheApp->SetTopWindow(nullptr);
         delete pManager;
         SetShellPrompts(nullptr);
+        std::filesystem::current_path(oldFolder);
     }
 
     CProfileCodeView* Open(const std::string& name, const std::string& bytes)
