@@ -3,6 +3,7 @@
 #include <array>
 #include <algorithm>
 
+#include <gtk/gtk.h>
 #include <wx/clipbrd.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcscreen.h>
@@ -103,6 +104,10 @@ bool CColorEdit::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, co
     if (!wxWindow::Create(pParent, id, pos, size,
                           style | wxWANTS_CHARS | wxALWAYS_SHOW_SB | wxVSCROLL | wxHSCROLL)) {
         return false;
+    }
+    // Bars that only appear while the pointer is over them would hide the view's extent.
+    if (GTK_IS_SCROLLED_WINDOW(GetHandle())) {
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(GetHandle()), FALSE);
     }
     SetFont(m_font);
     SetCursor(m_hCursor);
