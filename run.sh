@@ -6,7 +6,12 @@ source scripts/setup.sh
 suite_install_packages
 suite_build build
 
-# Compile the bundled example profile with the command-line compiler, then show
-# the compiled profile it wrote: the title, a zero byte, the event table and code.
-build/compiler/belvane-cli compile examples/profile/device.ev
-od -A d -t x1 examples/profile/device.evc
+# With a display, open the bundled example profile in the Belvane window. Without
+# one, compile it with the command-line compiler, then show the compiled profile it
+# wrote: the title, a zero byte, the event table and code.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  build/shell/belvane examples/profile/device.ev
+else
+  build/compiler/belvane-cli compile examples/profile/device.ev
+  od -A d -t x1 examples/profile/device.evc
+fi

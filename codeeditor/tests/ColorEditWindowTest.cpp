@@ -1,0 +1,248 @@
+// The colour edit as a real window under the display: painting, events, keys and the clipboard.
+
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include <gtest/gtest.h>
+#include <wx/clipbrd.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+#include <wx/wx.h>
+
+#include "codeeditor/ColorEdit.h"
+#include "codeeditor/ColorEditEvents.h"
+#include "compiler/Cp1251.h"
+#include "codeeditor/EditCommands.h"
+#include "codeeditor/TextHighlighter.h"
+#include "compiler/Tags.h"
+
+namespace {
+
+// Plays the code editor dialog: re-tokenizes on every change and answers colour queries.
+class CEditorParent final : public wxFrame {
+public:
+    CEditorParent() : wxFrame(nullptr, wxID_ANY, "colour edit", wxPoint(0, 0), wxSize(500, 400))
+    {
+        pEdit = new CColorEdit;
+        pEdit->Create(this, 1002, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE, 100, "Courier New");
+        pEdit->SetAccelerators(LoadColorEditAccelerators());
+        Bind(UWM_TEXT_CHANGED, [this](wxCommandEvent&) {
+            ++nTextChanged;
+            cmpl_StringToTags(pEdit->GetText(), tags);
+            visibleTags = TagsBeforeEnd(tags);
+        });
+        Bind(UWM_CARET_MOVED, [this](wxCommandEvent&) { ++nCaretMoved; });
+        Bind(UWM_GET_TEXT_COLOR, [this](CTextColorEvent& event) {
+            ++nQueries;
+            GetTextColor(visibleTags, macros, references, event.GetQuery());
+        });
+        Show();
+    }
+
+    CColorEdit* pEdit = nullptr;
+    TagList tags = TagList(1);
+    std::span<const Tag> visibleTags;
+    MacroTable macros;
+    ReferenceTable references;
+    int nTextChanged = 0;
+    int nCaretMoved = 0;
+    int nQueries = 0;
+};
+
+struct WindowFixture : testing::Test {
+    CEditorParent* pParent = new CEditorParent;
+    CColorEdit& edit = *pParent->pEdit;
+
+    ~WindowFixture() override { pParent->Destroy(); }
+
+    wxImage Render()
+    {
+        const wxSize client = edit.GetClientSize();
+        wxBitmap bitmap(client);
+        {
+            wxMemoryDC dc(bitmap);
+            edit.Paint(dc, wxRect(client));
+        }
+        return bitmap.ConvertToImage();
+    }
+
+    // The colour of every pixel of the cell at (column, line), when all are the same.
+    wxColour UniformCellColour(const wxImage& image, int nColumn, int nLine)
+    {
+        const CColorEditModel& model = edit.GetModel();
+        const int x0 = nColumn * model.GetCharWidth();
+        const int y0 = nLine * model.GetLineHeight();
+        const wxColour first(image.GetRed(x0, y0), image.GetGreen(x0, y0), image.GetBlue(x0, y0));
+        for (int y = y0; y < y0 + model.GetLineHeight(); ++y) {
+            for (int x = x0; x < x0 + model.GetCharWidth(); ++x) {
+                if (wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)) != first) {
+                    return wxNullColour;
+                }
+            }
+        }
+        return first;
+    }
+
+    // Whether some pixel of the cell is near colour (glyphs are smoothed at their edges).
+    bool CellHas(const wxImage& image, int nColumn, int nLine, const wxColour& colour)
+    {
+        constexpr int kTolerance = 80;
+        const CColorEditModel& model = edit.GetModel();
+        for (int y = nLine * model.GetLineHeight(); y < (nLine + 1) * model.GetLineHeight(); ++y) {
+            for (int x = nColumn * model.GetCharWidth(); x < (nColumn + 1) * model.GetCharWidth(); ++x) {
+                if (std::abs(image.GetRed(x, y) - colour.Red()) < kTolerance
+                    && std::abs(image.GetGreen(x, y) - colour.Green()) < kTolerance
+                    && std::abs(image.GetBlue(x, y) - colour.Blue()) < kTolerance) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    void SendKey(wxEventType type, int nKeyCode, wchar_t unicode, bool bCtrl = false, bool bShift = false)
+    {
+        wxKeyEvent event(type);
+        event.m_keyCode = nKeyCode;
+        event.m_uniChar = unicode;
+        event.SetControlDown(bCtrl);
+        event.SetShiftDown(bShift);
+        event.SetEventObject(&edit);
+        edit.GetEventHandler()->ProcessEvent(event);
+    }
+};
+
+using ColorEditWindow = WindowFixture;
+
+TEST_F(ColorEditWindow, MouseAndScrollBarEventsReachTheModel)
+{
+    ASSERT_TRUE(edit.SetText("abcdef\nghijkl"));
+    const CColorEditModel& model = edit.GetModel();
+    const auto click = [&](int nColumn, int nLine, bool bShift) {
+        for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent event(type);
+            event.m_x = nColumn * model.GetCharWidth();
+            event.m_y = nLine * model.GetLineHeight() + 1;
+            event.m_leftDown = type == wxEVT_LEFT_DOWN;
+            event.SetShiftDown(bShift);
+            event.SetEventObject(&edit);
+            edit.GetEventHandler()->ProcessEvent(event);
+        }
+    };
+    click(2, 0, false);
+    EXPECT_EQ(model.GetAnchorPos(), 2);
+    EXPECT_EQ(model.GetCaretPos(), 2);
+    click(4, 1, true);
+    EXPECT_EQ(model.GetAnchorPos(), 2) << "Shift-click extends the selection";
+    EXPECT_EQ(model.GetCaretPos(), 11);
+    EXPECT_FALSE(edit.HasCapture());
+
+    ASSERT_TRUE(edit.SetText(std::string(100, '\n')));
+    wxScrollWinEvent scroll(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxVERTICAL);
+    edit.GetEventHandler()->ProcessEvent(scroll);
+    EXPECT_EQ(model.GetFirstLine(), 10) << "a page is ten lines";
+    wxScrollWinEvent track(wxEVT_SCROLLWIN_THUMBTRACK, 42, wxVERTICAL);
+    edit.GetEventHandler()->ProcessEvent(track);
+    EXPECT_EQ(model.GetFirstLine(), 42);
+}
+
+TEST_F(ColorEditWindow, PaintShowsTagColoursSelectionAndTabCells)
+{
+    ASSERT_TRUE(edit.SetText("a@\tb\nx\ty"));
+    edit.SetSelection(6, 9, false, true);  // the tab and y of the second line
+    const wxImage image = Render();
+    const wxColour red(255, 0, 0);
+    const wxColour white(255, 255, 255);
+    const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const wxColour highlightText = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT);
+
+    EXPECT_TRUE(CellHas(image, 1, 0, red)) << "@ has a red background";
+    EXPECT_TRUE(CellHas(image, 1, 0, *wxBLACK)) << "and black strokes";
+    EXPECT_EQ(UniformCellColour(image, 2, 0), white) << "an unselected tab cell is blank";
+    EXPECT_EQ(UniformCellColour(image, 3, 0), white);
+    EXPECT_TRUE(CellHas(image, 4, 0, wxColour(48, 48, 48))) << "b is a name";
+    for (int nColumn = 1; nColumn < 4; ++nColumn) {
+        EXPECT_EQ(UniformCellColour(image, nColumn, 1), highlight) << "selected tab cell " << nColumn;
+    }
+    EXPECT_TRUE(CellHas(image, 4, 1, highlight));
+    EXPECT_TRUE(CellHas(image, 4, 1, highlightText));
+    EXPECT_FALSE(UniformCellColour(image, 0, 1).IsOk()) << "x is drawn";
+    EXPECT_TRUE(CellHas(image, 0, 1, white)) << "x, just before the selection, keeps its white background";
+    EXPECT_EQ(UniformCellColour(image, 20, 0), white) << "the rest of the row";
+    EXPECT_EQ(UniformCellColour(image, 0, 5), white) << "below the text";
+}
+
+TEST_F(ColorEditWindow, TypingTellsTheParentAndRecolours)
+{
+    SendKey(wxEVT_CHAR, 'a', L'a');
+    SendKey(wxEVT_CHAR, 0x416, L'\x416');  // Cyrillic capital Zhe
+    EXPECT_EQ(std::string(edit.GetText()), "a\xC6");
+    EXPECT_EQ(pParent->nTextChanged, 2);
+    ASSERT_EQ(pParent->visibleTags.size(), 1u);
+    EXPECT_EQ(pParent->visibleTags[0].nKind, TAG_NAME);
+
+    SendKey(wxEVT_KEY_DOWN, WXK_LEFT, WXK_NONE);
+    EXPECT_EQ(pParent->nCaretMoved, 1);
+    EXPECT_EQ(edit.GetModel().GetCaretPos(), 1);
+
+    SendKey(wxEVT_KEY_DOWN, 'Z', L'Z', true);
+    EXPECT_EQ(std::string(edit.GetText()), "a") << "Ctrl+Z is the undo accelerator";
+    SendKey(wxEVT_KEY_DOWN, 'Y', L'Y', true);
+    EXPECT_EQ(std::string(edit.GetText()), "a\xC6");
+
+    SendKey(wxEVT_CHAR, 2, 2, true);  // Ctrl+B has no command and types nothing
+    EXPECT_EQ(std::string(edit.GetText()), "a\xC6");
+}
+
+TEST_F(ColorEditWindow, ShiftTabOnALinesSelectionOutdents)
+{
+    ASSERT_TRUE(edit.SetText("\t\ta\n\t\tb"));
+    SendKey(wxEVT_KEY_DOWN, 'A', L'A', true);
+    SendKey(wxEVT_CHAR, WXK_TAB, L'\t', false, true);
+    EXPECT_EQ(std::string(edit.GetText()), "\ta\n\tb");
+    EXPECT_TRUE(edit.HasSelection());
+}
+
+TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
+{
+    const std::string text = Utf8ToCp1251("при\nвет");
+    ASSERT_TRUE(edit.SetText(text));
+    edit.SelectAll();
+    edit.Copy();
+    {
+        wxClipboardLocker lock;
+        ASSERT_TRUE(!!lock);
+        wxTextDataObject data;
+        ASSERT_TRUE(wxTheClipboard->GetData(data));
+        EXPECT_EQ(data.GetText().utf8_string(), "при\r\nвет");
+        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8("Ёж\r\nёж\f")));
+    }
+    edit.SetSelection(0, 0, false, true);
+    edit.Paste();
+    EXPECT_EQ(std::string(edit.GetText()), Utf8ToCp1251("Ёж\nёж") + text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // A failed framework assertion ends the run instead of waiting in a dialog for a click.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "wx assertion failed at %s:%d: %s %s\n", file.utf8_str().data(), line,
+                     cond.utf8_str().data(), msg.utf8_str().data());
+        std::abort();
+    });
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "the window tests need a display\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    const int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return result;
+}

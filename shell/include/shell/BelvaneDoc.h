@@ -1,0 +1,47 @@
+#pragma once
+// One open profile: its text, tags and code, the file on disk, and the close prompt.
+
+#include <string>
+
+#include <wx/docview.h>
+
+#include "compiler/Compile.h"
+#include "compiler/Tags.h"
+#include "shell/ProfileView.h"
+
+// The profile document. Its fields are read and written by the view and the editors.
+class CBelvaneDoc : public wxDocument {
+public:
+    CBelvaneDoc();
+
+    // The close prompt: true lets the document close.
+    bool SaveModified();
+    // Makes the profile's folder the current directory.
+    void SetCurrentFolder() const;
+
+    bool OnSaveDocument(const wxString& path) override;
+    bool OnSaveModified() override;
+    bool Save() override;
+    bool SaveAs() override;
+    // Undo belongs to the colour edit, not to the document.
+    wxCommandProcessor* OnCreateCommandProcessor() override { return nullptr; }
+
+    std::string m_strFilePath;
+    std::string m_strText;
+    TagList m_tags;
+    std::string m_strSavedText;
+    CodeBuffer m_code;
+    bool m_bSavingOnClose = false;
+
+protected:
+    bool DoOpenDocument(const wxString& path) override;
+    bool DoSaveDocument(const wxString& path) override;
+
+private:
+    IProfileView* GetProfileView() const;
+    bool FetchTextFromView();
+    // The framework's save: asks for a name when path is empty.
+    bool DoSave(std::string path);
+
+    wxDECLARE_DYNAMIC_CLASS(CBelvaneDoc);
+};

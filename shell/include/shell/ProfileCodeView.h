@@ -1,0 +1,28 @@
+#pragma once
+// The view of a profile in the Belvane window: its code in a colour edit.
+
+#include <wx/docview.h>
+
+#include "shell/ProfileCodePane.h"
+#include "shell/ProfileView.h"
+
+// Shows one CBelvaneDoc as code; the document reaches it as its IProfileView.
+class CProfileCodeView : public wxView, public IProfileView {
+public:
+    bool OnCreate(wxDocument* pDoc, long flags) override;
+    void OnUpdate(wxView* pSender, wxObject* pHint) override;
+    void OnDraw(wxDC*) override {}
+    bool OnClose(bool bDeleteWindow) override;
+    void OnActivateView(bool bActivate, wxView* pActivated, wxView* pDeactivated) override;
+
+    ViewMode GetMode() const override { return MODE_CODE; }
+    std::string GetCodeEditorText() const override;
+    bool ApplyForm() override { return true; }
+
+    CProfileCodePane* GetPane() const { return m_pPane; }
+
+private:
+    CProfileCodePane* m_pPane = nullptr;
+
+    wxDECLARE_DYNAMIC_CLASS(CProfileCodeView);
+};

@@ -1,0 +1,22 @@
+#pragma once
+// What the profile document needs from its view.
+
+#include <string>
+
+enum ViewMode {
+    MODE_NONE = 0,
+    MODE_FORM = 1,
+    MODE_CODE = 2,
+};
+
+// Implemented by the profile view; the document reaches its first view through it.
+class IProfileView {
+public:
+    virtual ViewMode GetMode() const = 0;
+    virtual std::string GetCodeEditorText() const = 0;
+    // Writes the form's values into the document's text; false when the user refused a correction.
+    virtual bool ApplyForm() = 0;
+
+protected:
+    ~IProfileView() = default;
+};

@@ -1,0 +1,188 @@
+#include "shell/BelvaneDoc.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "codeeditor/ColorEditModel.h"
+#include "shell/ProfileFile.h"
+#include "shell/ShellPrompts.h"
+
+wxIMPLEMENT_DYNAMIC_CLASS(CBelvaneDoc, wxDocument);
+
+namespace {
+
+const char* const kFormRefusesSave =
+    "Файл не может быть сохранён, так как форма содержит недопустимые символы.";
+const char* const kFormRefusesClose =
+    "Файл не может быть сохранён, так как форма содержит недопустимые символы.\r\n\r\n"
+    "Закрыть файл без сохранения изменений?";
+const char* const kFileChanged = "Файл был изменён.\r\n\r\nСохранить изменения?";
+const char* const kFileSaved = "Файл сохранён";
+
+std::string FullPath(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+std::string OpenRefusal(ProfileFit fit, const std::string& path)
+{
+    const std::string reason = fit == PROFILE_HOLDS_NUL
+        ? "профиль содержит нулевой байт."
+        : "профиль длиннее " + std::to_string(COLOREDIT_MAX_TEXT) + " символов.";
+    return "Файл не может быть открыт: " + reason + "\r\n\r\nИмя файла: \"" + path + "\"";
+}
+
+}  // namespace
+
+CBelvaneDoc::CBelvaneDoc()
+{
+    m_tags.emplace_back();
+}
+
+IProfileView* CBelvaneDoc::GetProfileView() const
+{
+    return dynamic_cast<IProfileView*>(GetFirstView());
+}
+
+void CBelvaneDoc::SetCurrentFolder() const
+{
+    const std::filesystem::path folder = std::filesystem::path(m_strFilePath).parent_path();
+    if (!folder.empty()) {
+        [[maybe_unused]] const int ignored = ::chdir(folder.c_str());
+    }
+}
+
+bool CBelvaneDoc::FetchTextFromView()
+{
+    IProfileView* const pView = GetProfileView();
+    switch (pView ? pView->GetMode() : MODE_NONE) {
+    case MODE_CODE:
+        m_strText = pView->GetCodeEditorText();
+        return true;
+    case MODE_FORM:
+        return pView->ApplyForm();
+    case MODE_NONE:
+        return true;
+    }
+    return true;
+}
+
+bool CBelvaneDoc::SaveModified()
+{
+    if (!GetProfileView()) {
+        return false;
+    }
+    const std::string savedWithoutCr = RemoveCarriageReturns(m_strSavedText);
+    if (!FetchTextFromView()) {
+        return ShellPrompts().MessageBox(kFormRefusesClose, PROMPT_YES_NO, PROMPT_ICON_WARNING) == ANSWER_YES;
+    }
+    // Before a view has taken the text over it still holds the file's CRs.
+    if (RemoveCarriageReturns(m_strText) == savedWithoutCr) {
+        return true;
+    }
+    switch (ShellPrompts().MessageBox(kFileChanged, PROMPT_YES_NO_CANCEL, PROMPT_ICON_QUESTION)) {
+    case ANSWER_NO:
+        return true;
+    case ANSWER_YES: {
+        m_bSavingOnClose = true;
+        const bool bSaved = DoSave(m_strFilePath);
+        m_bSavingOnClose = false;
+        return bSaved;
+    }
+    default:
+        return false;
+    }
+}
+
+bool CBelvaneDoc::OnSaveModified()
+{
+    // After the last view has gone the prompt has been answered already.
+    return !GetFirstView() || SaveModified();
+}
+
+bool CBelvaneDoc::Save()
+{
+    return DoSave(m_strFilePath);
+}
+
+bool CBelvaneDoc::SaveAs()
+{
+    return DoSave({});
+}
+
+bool CBelvaneDoc::DoSave(std::string path)
+{
+    if (path.empty()) {
+        path = ShellPrompts().AskSavePath(m_strFilePath);
+        if (path.empty()) {
+            return false;
+        }
+    }
+    if (!OnSaveDocument(wxString::FromUTF8(path))) {
+        return false;
+    }
+    SetTitle(wxString::FromUTF8(std::filesystem::path(m_strFilePath).filename().string()));
+    SetFilename(wxString::FromUTF8(m_strFilePath), true);
+    return true;
+}
+
+bool CBelvaneDoc::OnSaveDocument(const wxString& path)
+{
+    if (!m_bSavingOnClose) {
+        if (!GetProfileView()) {
+            return false;
+        }
+        if (!FetchTextFromView()) {
+            ShellPrompts().MessageBox(kFormRefusesSave, PROMPT_OK, PROMPT_ICON_WARNING);
+            return false;
+        }
+    }
+    if (!wxDocument::OnSaveDocument(path)) {
+        return false;
+    }
+    ShellPrompts().SetStatusText(kFileSaved);
+    return true;
+}
+
+bool CBelvaneDoc::DoOpenDocument(const wxString& path)
+{
+    const std::string fullPath = FullPath(path.utf8_string());
+    std::string bytes;
+    FileError error;
+    if (!ReadProfileFile(fullPath, bytes, error)) {
+        ShellPrompts().MessageBox("Failed to open document.\r\n\r\n" + fullPath + ": " + error.strDetail,
+                                  PROMPT_OK, PROMPT_ICON_ERROR);
+        return false;
+    }
+    // Shown cut or empty, the profile could later be saved over the file.
+    const ProfileFit fit = CheckProfileFits(bytes);
+    if (fit != PROFILE_FITS) {
+        ShellPrompts().MessageBox(OpenRefusal(fit, fullPath), PROMPT_OK, PROMPT_ICON_ERROR);
+        return false;
+    }
+    m_strFilePath = fullPath;
+    m_strText = std::move(bytes);
+    SetCurrentFolder();
+    m_strSavedText = m_strText;
+    return true;
+}
+
+bool CBelvaneDoc::DoSaveDocument(const wxString& path)
+{
+    const std::string fullPath = FullPath(path.utf8_string());
+    const std::string disk = ToDiskText(m_strText);
+    FileError error;
+    if (!WriteFileAtomically(fullPath, disk, error)) {
+        const std::string text = error.bReadOnly
+            ? "Unable to write to " + fullPath + ", it is read-only or opened by someone else."
+            : "Failed to save document.\r\n\r\n" + fullPath + ": " + error.strDetail;
+        ShellPrompts().MessageBox(text, PROMPT_OK, PROMPT_ICON_ERROR);
+        return false;
+    }
+    m_strFilePath = fullPath;
+    m_strSavedText = disk;
+    return true;
+}

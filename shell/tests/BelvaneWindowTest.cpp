@@ -1,0 +1,164 @@
+// The Belvane window under the display: a profile opens coloured from its tags and a check compile.
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/wx.h>
+
+#include "TempFolder.h"
+#include "codeeditor/ColorEditEvents.h"
+#include "shell/BelvaneDoc.h"
+#include "shell/BelvaneFrame.h"
+#include "shell/ProfileCodeView.h"
+#include "shell/ShellPrompts.h"
+
+namespace {
+
+// Answers message boxes from a script and records them.
+class CScriptedPrompts final : public IShellPrompts {
+public:
+    PromptAnswer MessageBox(const std::string& text, PromptButtons, PromptIcon) override
+    {
+        asked.push_back(text);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected prompt: " << text;
+            return ANSWER_CANCEL;
+        }
+        const PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::string AskSavePath(const std::string&) override { return {}; }
+    void SetStatusText(const std::string& text) override { status.push_back(text); }
+
+    std::deque<PromptAnswer> answers;
+    std::vector<std::string> asked;
+    std::vector<std::string> status;
+};
+
+struct BelvaneWindowFixture : testing::Test {
+    CTempFolder folder;
+    CScriptedPrompts prompts;
+    std::filesystem::path oldFolder = std::filesystem::current_path();
+    wxDocManager* pManager = new wxDocManager(0, false);
+    CBelvaneFrame* pFrame = nullptr;
+
+    BelvaneWindowFixture()
+    {
+        SetShellPrompts(&prompts);
+        pManager->Initialize();
+        AddProfileTemplate(pManager);
+        pFrame = new CBelvaneFrame(pManager, "Belvane");
+        wxTheApp->SetTopWindow(pFrame);
+        pFrame->Show();
+    }
+    ~BelvaneWindowFixture() override
+    {
+        pManager->CloseDocuments(true);
+        pFrame->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        delete pManager;
+        SetShellPrompts(nullptr);
+        std::filesystem::current_path(oldFolder);
+    }
+
+    CProfileCodeView* Open(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = folder.Path(name);
+        WriteBytes(path, bytes);
+        if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
+            return nullptr;
+        }
+        return dynamic_cast<CProfileCodeView*>(pManager->GetCurrentView());
+    }
+
+    TextColorQuery Ask(CProfileCodeView& view, int nPos)
+    {
+        TextColorQuery query;
+        query.nPos = nPos;
+        CTextColorEvent event(UWM_GET_TEXT_COLOR, 1002, &query);
+        view.GetPane()->GetEventHandler()->ProcessEvent(event);
+        return query;
+    }
+};
+
+using BelvaneWindow = BelvaneWindowFixture;
+
+TEST_F(BelvaneWindow, NamesAreColouredFromTheCheckCompileAndTypingRecolours)
+{
+    const std::string text = "M { 1 }\r\nL:\r\n#S 0 M + L #.\r\n";
+    CProfileCodeView* const pView = Open("p.ev", text);
+    ASSERT_NE(pView, nullptr);
+    CColorEdit& edit = pView->GetPane()->GetEdit();
+    const std::string shown = edit.GetText();
+    ASSERT_EQ(shown, "M { 1 }\nL:\n#S 0 M + L #.\n");
+    EXPECT_FALSE(edit.CanUndo()) << "loading is not undoable";
+
+    const int nMacroUse = static_cast<int>(shown.find("M +"));
+    const int nReferenceUse = static_cast<int>(shown.find("L #"));
+    EXPECT_EQ(Ask(*pView, nMacroUse).crText, MakeColorRef(30, 30, 30));
+    EXPECT_EQ(Ask(*pView, nReferenceUse).crText, MakeColorRef(0, 128, 128));
+    EXPECT_EQ(Ask(*pView, 0).crText, MakeColorRef(30, 30, 30));
+
+    edit.SetSelection(0, 0, false, false);
+    edit.ReplaceSelection("@Q ", true, true);
+    const TextColorQuery unknown = Ask(*pView, 0);
+    EXPECT_EQ(unknown.crBack, MakeColorRef(255, 0, 0)) << "colours follow the keystroke";
+    EXPECT_EQ(Ask(*pView, 1).crText, MakeColorRef(48, 48, 48)) << "a new name waits for the next check";
+    prompts.answers = {ANSWER_NO};
+}
+
+TEST_F(BelvaneWindow, SaveWritesCrLfAndTheClosePromptGuardsChanges)
+{
+    CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    CColorEdit& edit = pView->GetPane()->GetEdit();
+    auto* const pDoc = static_cast<CBelvaneDoc*>(pView->GetDocument());
+
+    edit.SetSelection(edit.GetModel().GetTextLength(), edit.GetModel().GetTextLength(), false, false);
+    edit.ReplaceSelection("B { 2 }\n", true, true);
+    ASSERT_TRUE(pDoc->Save());
+    EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "A { 1 }\r\nB { 2 }\r\n");
+
+    edit.ReplaceSelection("C", true, true);
+    prompts.answers = {ANSWER_CANCEL};
+    EXPECT_FALSE(pManager->CloseDocument(pDoc));
+    prompts.answers = {ANSWER_NO};
+    EXPECT_TRUE(pManager->CloseDocument(pDoc));
+    EXPECT_EQ(prompts.asked.size(), 2u) << "asked once per close";
+    EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "A { 1 }\r\nB { 2 }\r\n");
+}
+
+TEST_F(BelvaneWindow, ProfileThatDoesNotFitIsNotOpened)
+{
+    prompts.answers = {ANSWER_OK};
+    EXPECT_EQ(Open("big.ev", std::string(300000, 'x')), nullptr);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_TRUE(pManager->GetDocuments().empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // A failed framework assertion ends the run instead of waiting in a dialog for a click.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "wx assertion failed at %s:%d: %s %s\n", file.utf8_str().data(), line,
+                     cond.utf8_str().data(), msg.utf8_str().data());
+        std::abort();
+    });
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "the window tests need a display\n");
+        return 1;
+    }
+    const int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return result;
+}

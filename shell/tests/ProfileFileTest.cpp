@@ -1,0 +1,174 @@
+// Profile files on disk: line ends, the open checks and the save through a temporary file.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <csignal>
+
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "codeeditor/ColorEditModel.h"
+#include "shell/ProfileFile.h"
+
+namespace {
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Lets writes fail past nBytes, as on a full disk, for the life of the object.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t nBytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{nBytes, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~CFileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+size_t EntriesIn(const std::string& folder)
+{
+    const std::filesystem::directory_iterator it(folder);
+    return static_cast<size_t>(std::distance(begin(it), end(it)));
+}
+
+TEST(DiskText, EveryBareLineFeedBecomesCrLf)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string disk;
+    };
+    const std::vector<Case> cases = {
+        {"two lines give five bytes", "a\nb", "a\r\nb"},
+        {"no line end at the end stays so", "abc", "abc"},
+        {"empty text", "", ""},
+        {"trailing line end", "a\n", "a\r\n"},
+        {"empty lines", "\n\n", "\r\n\r\n"},
+        {"CR LF already on disk is not doubled", "a\r\nb\n", "a\r\nb\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToDiskText(c.text), c.disk) << c.name;
+    }
+}
+
+TEST(OpenCheck, RefusesWhatTheEditorCannotHold)
+{
+    std::string crlfThatFits;
+    while (crlfThatFits.size() < static_cast<size_t>(COLOREDIT_MAX_TEXT)) {
+        crlfThatFits += "123456\r\n";
+    }
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ProfileFit fit;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", PROFILE_FITS},
+        {"exactly the limit", std::string(COLOREDIT_MAX_TEXT, 'x'), PROFILE_FITS},
+        {"one byte over", std::string(COLOREDIT_MAX_TEXT + 1, 'x'), PROFILE_TOO_LONG},
+        {"over only by its CRs", crlfThatFits, PROFILE_FITS},
+        {"a NUL byte", std::string("ab\0cd", 5), PROFILE_HOLDS_NUL},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CheckProfileFits(c.bytes), c.fit) << c.name;
+    }
+}
+
+TEST(AtomicWrite, ReplacesTheFileAndKeepsItsPermissions)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("p.ev");
+    WriteBytes(path, "old");
+    ::chmod(path.c_str(), 0640);
+    FileError error;
+    ASSERT_TRUE(WriteFileAtomically(path, "new\r\ntext", error)) << error.strDetail;
+    EXPECT_EQ(ReadBytes(path), "new\r\ntext");
+    EXPECT_EQ(ModeOf(path), 0640u);
+    EXPECT_EQ(EntriesIn(folder.Root()), 1u) << "no temporary file is left behind";
+
+    const std::string fresh = folder.Path("new.ev");
+    const mode_t mask = ::umask(022);
+    ASSERT_TRUE(WriteFileAtomically(fresh, "", error));
+    ::umask(mask);
+    EXPECT_EQ(ReadBytes(fresh), "");
+    EXPECT_EQ(ModeOf(fresh), 0644u);
+}
+
+TEST(AtomicWrite, ThroughALinkTheLinkStays)
+{
+    CTempFolder folder;
+    const std::string target = folder.Path("real.ev");
+    const std::string link = folder.Path("link.ev");
+    WriteBytes(target, "old");
+    std::filesystem::create_symlink(target, link);
+    FileError error;
+    ASSERT_TRUE(WriteFileAtomically(link, "new", error));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), "new");
+}
+
+TEST(AtomicWrite, AWriteThatFailsHalfWayLeavesTheOldFileWhole)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("p.ev");
+    const std::string old(100, 'o');
+    WriteBytes(path, old);
+    FileError error;
+    bool bWritten = true;
+    {
+        const CFileSizeLimit limit(10);
+        bWritten = WriteFileAtomically(path, std::string(1000, 'n'), error);
+    }
+    EXPECT_FALSE(bWritten);
+    EXPECT_FALSE(error.strDetail.empty());
+    EXPECT_EQ(ReadBytes(path), old);
+    EXPECT_EQ(EntriesIn(folder.Root()), 1u) << "the temporary file is removed";
+}
+
+TEST(AtomicWrite, MissingFolderIsReported)
+{
+    CTempFolder folder;
+    FileError error;
+    EXPECT_FALSE(WriteFileAtomically(folder.Path("gone/p.ev"), "x", error));
+    EXPECT_FALSE(error.strDetail.empty());
+}
+
+TEST(ReadFile, ReadsEveryByteAndReportsAMissingFile)
+{
+    CTempFolder folder;
+    const std::string path = folder.Path("p.ev");
+    std::string bytes;
+    for (int c = 0; c < 256; ++c) {
+        bytes += static_cast<char>(c);
+    }
+    WriteBytes(path, bytes);
+    std::string read;
+    FileError error;
+    ASSERT_TRUE(ReadProfileFile(path, read, error));
+    EXPECT_EQ(read, bytes);
+    EXPECT_FALSE(ReadProfileFile(folder.Path("none.ev"), read, error));
+    EXPECT_FALSE(error.strDetail.empty());
+    EXPECT_EQ(read, bytes) << "a failed read leaves the buffer alone";
+}
+
+}  // namespace
