@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -180,14 +181,21 @@ TEST_F(CliTest, APortThatCannotBeOpenedGivesTheReasonAndAHint)
         {"a missing port", "/dev/ttyUSB-missing", std::nullopt, "No such file or directory",
          "/dev/serial/by-id/"},
     };
-    // The pty belongs to this user: another user is denied it.
+    // The pty belongs to this user: another user is denied it. That user runs a
+    // copy of the program from a folder it may enter, wherever the build lies.
+    std::string program = KESTOVA_CLI;
     if (getuid() == 0) {
         chmod(m_simulator->SlavePath().c_str(), 0600);
+        std::string copy = m_folder.Path("kestova-cli");
+        std::filesystem::copy_file(KESTOVA_CLI, copy);
+        chmod(std::filesystem::path(copy).parent_path().c_str(), 0755);
+        chmod(copy.c_str(), 0755);
+        program = copy;
         cases.push_back({"a port the user may not open", m_simulator->SlavePath(), NOBODY,
                          "Permission denied", "dialout"});
     }
     for (const Case& c : cases) {
-        ChildResult result = RunChild(KESTOVA_CLI, {"find", "--port", c.port}, CHILD_LIMIT, c.user);
+        ChildResult result = RunChild(program, {"find", "--port", c.port}, CHILD_LIMIT, c.user);
         EXPECT_EQ(result.nExitCode, 2) << c.name;
         EXPECT_NE(result.strErr.find("Com port opening ERROR"), std::string::npos) << c.name;
         EXPECT_NE(result.strErr.find(c.port + ": " + c.reason), std::string::npos) << c.name << result.strErr;
