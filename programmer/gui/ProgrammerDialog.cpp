@@ -153,7 +153,7 @@ void CProgrammerDialog::FillPortList(const ProgrammerSetup& setup)
 
 // A port given for this run is opened and not remembered. The remembered port is opened
 // and written back. Without either COM 1 is opened, and the search is left to the speed
-// change that follows.
+// change that follows; COM 1 was nobody's choice, so a failure is only logged.
 void CProgrammerDialog::OpenFirstPort(const ProgrammerSetup& setup)
 {
     if (setup.port) {
@@ -168,7 +168,7 @@ void CProgrammerDialog::OpenFirstPort(const ProgrammerSetup& setup)
         return;
     }
     m_pPort->SetSelection(0);
-    OpenPort(0);
+    OpenPort(0, false);
 }
 
 void CProgrammerDialog::OnPortSelected(wxCommandEvent&)
@@ -194,12 +194,12 @@ void CProgrammerDialog::SelectPort(bool remember)
             !kestova::WritePortSetting(kestova::PORT_SETTING_FILE, kestova::SettingForEntry(m_ports, entry), reason))
             AppendLog(FromFileSystem("The port choice is not remembered: " + std::string(kestova::PORT_SETTING_FILE) +
                                      ": " + reason));
-        OpenPort(entry);
+        OpenPort(entry, true);
     }
     Find();
 }
 
-bool CProgrammerDialog::OpenPort(int entry)
+bool CProgrammerDialog::OpenPort(int entry, bool showError)
 {
     const kestova::PortEntry& port = m_ports[static_cast<size_t>(entry)];
     m_pPort->SetToolTip(FromFileSystem(port.strDevice));
@@ -211,7 +211,8 @@ bool CProgrammerDialog::OpenPort(int entry)
         return true;
     AppendLog(FromFileSystem(std::string(OPEN_ERROR) + ": " + port.strDevice + ": " + m_channel.OpenErrorText()));
     AppendLog(kestova::OpenHint(m_channel.OpenError()));
-    m_pPrompts->ShowMessage(this, OPEN_ERROR);
+    if (showError)
+        m_pPrompts->ShowMessage(this, OPEN_ERROR);
     return false;
 }
 

@@ -63,7 +63,8 @@ private:
 
     // remember: write the choice to kestova.ini.
     void SelectPort(bool remember);
-    bool OpenPort(int entry);
+    // A failure is logged, and with showError also shown in a message box.
+    bool OpenPort(int entry, bool showError);
     void ChangeSpeed();
     void Find();
     void AddDevice(const wxString& name, uint8_t address);

@@ -86,6 +86,15 @@ TEST_F(ProgrammerDialogTest, StartWithoutSettingsOpensCom1AndSearchesOnce)
     EXPECT_EQ(m_simulator->LineSpeed(), 115200u);
 }
 
+TEST_F(ProgrammerDialogTest, StartWithoutSettingsOnlyLogsThatCom1CannotBeOpened)
+{
+    OpenDialog();
+    EXPECT_EQ(Ports()->GetSelection(), 0);
+    EXPECT_TRUE(m_pPrompts->messages.empty());
+    EXPECT_TRUE(LogHas("Com port opening ERROR: " + File("ttyS0") + ": No such file or directory"));
+    EXPECT_FALSE(std::filesystem::exists(File(kestova::PORT_SETTING_FILE)));
+}
+
 TEST_F(ProgrammerDialogTest, StartWithSettingsOpensTheRememberedPort)
 {
     StartSimulator({Device(5)});
