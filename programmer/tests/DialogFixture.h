@@ -37,6 +37,7 @@ struct ScriptedPrompts : CProgrammerPrompts {
     void ShowAbout(wxWindow*) override { ++aboutShown; }
 };
 
+// One test's folder (the current one while it runs), simulator and window.
 class ProgrammerDialogTest : public testing::Test {
 protected:
     static constexpr auto LIMIT = std::chrono::seconds(10);
