@@ -16,6 +16,7 @@
 #include "CliOutput.h"
 #include "programmer/DeviceProtocol.h"
 #include "programmer/LogLine.h"
+#include "programmer/OpenHint.h"
 #include "programmer/ProgramImage.h"
 #include "programmer/SerialChannel.h"
 
@@ -63,27 +64,6 @@ WaitResult Wait(int signalFd, int finishedFd, int timeoutMs)
         if (fds[0].revents)
             return WAIT_INTERRUPTED;
         return WAIT_FINISHED;
-    }
-}
-
-const char* OpenHint(int error)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return "Hint: your user may not use serial ports; add it to the dialout group "
-               "(sudo usermod -aG dialout $USER), then log in again.";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return "Hint: check the port name; USB adapters appear as /dev/ttyUSB0 or "
-               "/dev/ttyACM0, with stable names under /dev/serial/by-id/.";
-    case EBUSY:
-        return "Hint: another program is using the port; close it and try again.";
-    case ENOTTY:
-        return "Hint: this is not a serial port.";
-    default:
-        return "Hint: check that the adapter is plugged in and that the port name is right.";
     }
 }
 
@@ -175,7 +155,7 @@ int main(int argc, char** argv)
     if (!session.channel.OpenPort(options.strPort, receive, true, true, options.nBaud)) {
         std::fprintf(stderr, "Com port opening ERROR\n%s: %s\n%s\n", options.strPort.c_str(),
                      session.channel.OpenErrorText().c_str(),
-                     OpenHint(session.channel.OpenError()));
+                     kestova::OpenHint(session.channel.OpenError()));
         return EXIT_USAGE;
     }
 

@@ -56,6 +56,12 @@ TransferState CDeviceProtocol::State() const
     return m_nState;
 }
 
+bool CDeviceProtocol::TransferRunning() const
+{
+    std::lock_guard lock(m_lock);
+    return m_responseDeadline != NEVER;
+}
+
 bool CDeviceProtocol::SendFrame(const uint8_t* payload, uint8_t destination, size_t length)
 {
     std::vector<uint8_t> frame = BuildFrame({payload, length}, destination);

@@ -66,6 +66,8 @@ public:
     void OnBytesReceived(const std::string& portName, const uint8_t* bytes, size_t count);
 
     TransferState State() const;
+    // True from a start that sent MSG_START until the transfer's final outcome.
+    bool TransferRunning() const;
 
 private:
     // Everything below runs with m_lock held.
