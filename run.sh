@@ -10,8 +10,8 @@ suite_build build
 # one, compile it with the command-line compiler, then show the compiled profile it
 # wrote: the title, a zero byte, the event table and code.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  build/shell/belvane examples/profile/device.ev
+  build/bin/belvane examples/profile/device.ev
 else
-  build/compiler/belvane-cli compile examples/profile/device.ev
+  build/bin/belvane-cli compile examples/profile/device.ev
   od -A d -t x1 examples/profile/device.evc
 fi

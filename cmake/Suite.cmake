@@ -81,3 +81,9 @@ function(suite_add_fuzzer target)
     COMMAND ${target} -max_total_time=${F_SECONDS} -timeout=10 -rss_limit_mb=2048 ${corpus} ${F_SEEDS})
   set_tests_properties(${target} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()
+
+# suite_program(target): the suite's programs share build/bin, so each finds the
+# others beside itself (harlune and Belvane start kestova from there).
+function(suite_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()
