@@ -29,6 +29,12 @@ if(SUITE_GUI AND NOT SUITE_FUZZ)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()
 
+# The main of every binary of windowed tests: one wx application for all its tests.
+if(SUITE_GUI AND NOT SUITE_FUZZ)
+  add_library(suite_wx_test_main STATIC ${PROJECT_SOURCE_DIR}/testsupport/WxTestMain.cpp)
+  target_link_libraries(suite_wx_test_main PUBLIC GTest::gtest ${wxWidgets_LIBRARIES})
+endif()
+
 # Every test is bounded in time.
 set(SUITE_TEST_TIMEOUT 120)
 
@@ -45,6 +51,7 @@ function(suite_add_gtest target)
       DISCOVERY_MODE PRE_TEST
       PROPERTIES TIMEOUT ${SUITE_TEST_TIMEOUT} ENVIRONMENT "${T_ENV}")
   else()
+    target_link_libraries(${target} PRIVATE suite_wx_test_main)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       TIMEOUT ${SUITE_TEST_TIMEOUT} LABELS windowed ENVIRONMENT "${T_ENV}")

@@ -1,7 +1,5 @@
 // The colour edit as a real window under the display: painting, events, keys and the clipboard.
 
-#include <cstdio>
-#include <cstdlib>
 #include <span>
 
 #include <gtest/gtest.h>
@@ -226,23 +224,3 @@ TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    // A failed framework assertion ends the run instead of waiting in a dialog for a click.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "wx assertion failed at %s:%d: %s %s\n", file.utf8_str().data(), line,
-                     cond.utf8_str().data(), msg.utf8_str().data());
-        std::abort();
-    });
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "the window tests need a display\n");
-        return 1;
-    }
-    wxInitAllImageHandlers();
-    const int result = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return result;
-}

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <wx/init.h>
 
+#include "FileSizeLimit.h"
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "codeeditor/ColorEditModel.h"
 #include "shell/BelvaneDoc.h"
@@ -31,34 +33,6 @@ public:
 };
 
 [[maybe_unused]] testing::Environment* const g_pWxBase = testing::AddGlobalTestEnvironment(new CWxBase);
-
-// Answers prompts from a script and records what was asked.
-class CScriptedPrompts final : public IShellPrompts {
-public:
-    PromptAnswer MessageBox(const std::string& text, PromptButtons, PromptIcon) override
-    {
-        asked.push_back(text);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected prompt: " << text;
-            return ANSWER_CANCEL;
-        }
-        const PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::string AskSavePath(const std::string&) override
-    {
-        ++nPathPrompts;
-        return savePath;
-    }
-    void SetStatusText(const std::string& text) override { status.push_back(text); }
-
-    std::deque<PromptAnswer> answers;
-    std::vector<std::string> asked;
-    std::vector<std::string> status;
-    std::string savePath;
-    int nPathPrompts = 0;
-};
 
 // Plays the later profile view: a mode, an editor text and a form that may refuse.
 class CStandInView final : public wxView, public IProfileView {
@@ -80,29 +54,6 @@ public:
     std::string formText;
     bool bFormAccepts = true;
     int nApplyCalls = 0;
-};
-
-// Lets writes fail past nBytes, as on a full disk, for the life of the object.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t nBytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{nBytes, m_old.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~CFileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
 };
 
 // A document with one stand-in view; deleting the view deletes the document.

@@ -1,7 +1,5 @@
 // The Belvane window under the display: a profile opens coloured from its tags and a check compile.
 
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/wx.h>
 
+#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "shell/BelvaneDoc.h"
@@ -18,28 +17,6 @@
 #include "shell/ShellPrompts.h"
 
 namespace {
-
-// Answers message boxes from a script and records them.
-class CScriptedPrompts final : public IShellPrompts {
-public:
-    PromptAnswer MessageBox(const std::string& text, PromptButtons, PromptIcon) override
-    {
-        asked.push_back(text);
-        if (answers.empty()) {
-            ADD_FAILURE() << "unexpected prompt: " << text;
-            return ANSWER_CANCEL;
-        }
-        const PromptAnswer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    std::string AskSavePath(const std::string&) override { return {}; }
-    void SetStatusText(const std::string& text) override { status.push_back(text); }
-
-    std::deque<PromptAnswer> answers;
-    std::vector<std::string> asked;
-    std::vector<std::string> status;
-};
 
 struct BelvaneWindowFixture : testing::Test {
     CTempFolder folder;
@@ -143,22 +120,3 @@ TEST_F(BelvaneWindow, ProfileThatDoesNotFitIsNotOpened)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    testing::InitGoogleTest(&argc, argv);
-    // A failed framework assertion ends the run instead of waiting in a dialog for a click.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "wx assertion failed at %s:%d: %s %s\n", file.utf8_str().data(), line,
-                     cond.utf8_str().data(), msg.utf8_str().data());
-        std::abort();
-    });
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "the window tests need a display\n");
-        return 1;
-    }
-    const int result = RUN_ALL_TESTS();
-    wxEntryCleanup();
-    return result;
-}

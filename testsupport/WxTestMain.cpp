@@ -1,9 +1,12 @@
-// Runs the windowed tests inside one wx application; a failed wx check fails the test
-// instead of opening a box.
+// Runs a binary of windowed tests inside one wx application. A failed wx check
+// fails the running test instead of opening a box that would wait for a click.
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 
 namespace {
@@ -21,9 +24,12 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     wxApp::SetInstance(new wxApp());
-    if (!wxEntryStart(argc, argv))
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "the window tests need a display (xvfb-run)\n");
         return 1;
+    }
     wxSetAssertHandler(FailOnAssert);
+    wxInitAllImageHandlers();
     wxTheApp->CallOnInit();
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "shell/ShellPrompts.h"
+
+// Answers prompts from a script and records what was asked.
+class CScriptedPrompts final : public IShellPrompts {
+public:
+    PromptAnswer MessageBox(const std::string& text, PromptButtons, PromptIcon) override
+    {
+        asked.push_back(text);
+        if (answers.empty()) {
+            ADD_FAILURE() << "unexpected prompt: " << text;
+            return ANSWER_CANCEL;
+        }
+        const PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::string AskSavePath(const std::string&) override
+    {
+        ++nPathPrompts;
+        return savePath;
+    }
+    void SetStatusText(const std::string& text) override { status.push_back(text); }
+
+    std::deque<PromptAnswer> answers;
+    std::vector<std::string> asked;
+    std::vector<std::string> status;
+    std::string savePath;
+    int nPathPrompts = 0;
+};
