@@ -471,13 +471,10 @@ void CHtmlHost::SetLinkOpener(std::function<void(const std::string& url)> opener
 
 void CHtmlHost::BindClick(std::string_view id, std::function<void(const HtmlElement&)> handler)
 {
-    for (auto& [boundId, bound] : m_clickHandlers) {
-        if (boundId == id) {
-            bound = std::move(handler);
-            return;
-        }
+    std::erase_if(m_clickHandlers, [&](const auto& binding) { return binding.first == id; });
+    if (handler) {
+        m_clickHandlers.emplace_back(std::string(id), std::move(handler));
     }
-    m_clickHandlers.emplace_back(std::string(id), std::move(handler));
 }
 
 void CHtmlHost::SetContextMenuHook(std::function<bool(const HtmlContextTarget&)> hook)

@@ -95,7 +95,7 @@ public:
     bool SetElementHtml(std::string_view id, std::string_view html);
 
     // The handler runs when the element with that id, or anything inside it, is clicked; for
-    // nested bound elements only the innermost one's handler runs.
+    // nested bound elements only the innermost one's handler runs. An empty handler unbinds.
     void BindClick(std::string_view id, std::function<void(const HtmlElement&)> handler);
     // Decides whether the engine's own context menu is shown (true) or none (false). Without
     // a hook the engine's menu is shown; with navigation blocked it keeps no navigating items.
