@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include "codeeditor/CodeEditorTexts.h"
+#include "codeeditor/HelpText.h"
 #include "codeeditor/ProgramLauncher.h"
 #include "codeeditor/TextHighlighter.h"
 #include "codeeditor/TreeImages.h"
@@ -103,6 +104,10 @@ bool CCodeEditorDialog::Create(wxWindow* pParent, wxWindowID id)
                     "Courier New");
     m_pEdit->SetAccelerators(LoadColorEditAccelerators());
 
+    m_pHelpPane = new CCodeEditorHelpDialog(this, wxID_ANY, m_pHelpPlaceholder->GetPosition(),
+                                            m_pHelpPlaceholder->GetSize());
+    m_pHelpPane->Show();
+
     m_timerHelp.SetOwner(this, TIMER_HELP);
     m_timerRootLabel.SetOwner(this, TIMER_ROOT_LABEL);
     m_timerCheck.SetOwner(this, TIMER_CHECK);
@@ -125,9 +130,10 @@ bool CCodeEditorDialog::Create(wxWindow* pParent, wxWindowID id)
     Bind(UWM_TEXT_CHANGED, &CCodeEditorDialog::OnTextChanged, this);
     Bind(UWM_CARET_MOVED, &CCodeEditorDialog::OnCaretMoved, this);
     Bind(wxEVT_LISTBOX_DCLICK, &CCodeEditorDialog::OnMessageDoubleClick, this, IDC_MESSAGE_LIST);
+    Bind(wxEVT_TREE_SEL_CHANGED, &CCodeEditorDialog::OnTreeSelectionChanged, this, IDC_MACRO_TREE);
     Bind(wxEVT_TREE_ITEM_ACTIVATED, &CCodeEditorDialog::OnTreeActivated, this, IDC_MACRO_TREE);
     Bind(wxEVT_TREE_BEGIN_DRAG, &CCodeEditorDialog::OnTreeBeginDrag, this, IDC_MACRO_TREE);
-    Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &CCodeEditorDialog::OnTreeToolTip, this, IDC_MACRO_TREE);
+    m_pTree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &CCodeEditorDialog::OnTreeToolTip, this);
     Bind(wxEVT_LEFT_UP, &CCodeEditorDialog::OnLeftUp, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CCodeEditorDialog::OnCaptureLost, this);
     return true;
@@ -270,6 +276,9 @@ void CCodeEditorDialog::OnTimerTick(int nTimerId)
 {
     switch (nTimerId) {
     case TIMER_HELP:
+        if (wxWindow::FindFocus() == m_pEdit) {
+            ShowHelpUnderCaret();
+        }
         break;
     case TIMER_ROOT_LABEL:
         UpdateRootLabel();
@@ -283,6 +292,37 @@ void CCodeEditorDialog::OnTimerTick(int nTimerId)
     default:
         break;
     }
+}
+
+void CCodeEditorDialog::SetHelp(const std::string& help)
+{
+    m_pHelpPane->SetHelpContent(help);
+    m_strHelpText = help;
+}
+
+void CCodeEditorDialog::ShowHelpUnderCaret()
+{
+    const std::string help =
+        HelpUnderCaret(m_pDoc->m_tags, m_pEdit->GetModel().GetCaretPos(), m_macros, m_pDoc->m_strFilePath);
+    // Rewritten only when it changes, so the pane does not flicker while the caret stays.
+    if (help != m_strHelpText) {
+        SetHelp(help);
+    }
+}
+
+void CCodeEditorDialog::OnTreeSelectionChanged(wxTreeEvent&)
+{
+    const wxTreeItemId item = m_pTree->GetSelection();
+    std::string help;
+    if (IsMacroNode(item)) {
+        help = MacroHelpByName(Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string()), m_macros,
+                               m_pDoc->m_strFilePath);
+    } else if (IsGroupNode(item)) {
+        help = GroupHelp(Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string()), m_groups);
+    } else if (item.IsOk()) {
+        help = NoHelpText();
+    }
+    SetHelp(help);
 }
 
 void CCodeEditorDialog::UpdateRootLabel()

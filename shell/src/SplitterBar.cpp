@@ -17,7 +17,7 @@ CSplitterBar::CSplitterBar(bool bVertical) : m_bVertical(bVertical)
 
 CSplitterBar::~CSplitterBar()
 {
-    if (m_bDragging) {
+    if (m_pBar && m_bDragging) {
         m_nOffset = 0;
         EndDrag(m_pBar->HasCapture());
     }
@@ -35,6 +35,18 @@ bool CSplitterBar::Attach(wxWindow* pParent, int nId)
     m_pParent = pParent;
     m_pBar = pBar;
     m_pBar->PushEventHandler(this);
+    // A control destroyed before its bar object must not keep the bar on its handler stack.
+    Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == m_pBar) {
+            if (m_bDragging) {
+                m_nOffset = 0;
+                EndDrag(false);
+            }
+            m_pBar->RemoveEventHandler(this);
+            m_pBar = nullptr;
+        }
+        event.Skip();
+    });
     m_pBar->SetCursor(wxCursor(m_bVertical ? wxCURSOR_SIZEWE : wxCURSOR_SIZENS));
     return true;
 }
@@ -207,7 +219,7 @@ void CSplitterBar::EndDrag(bool bCaptureHeld)
     if (bCaptureHeld && m_pBar->HasCapture()) {
         m_pBar->ReleaseMouse();
     }
-    if (m_nOffset == 0) {
+    if (m_nOffset == 0 || m_pBar->IsBeingDeleted()) {
         return;
     }
     m_pBar->Move(Shifted(m_pBar->GetPosition(), m_nOffset));

@@ -12,6 +12,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include "codeeditor/CodeEditorHelpDialog.h"
 #include "codeeditor/ColorEdit.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "codeeditor/MacroTreePlan.h"
@@ -76,6 +77,9 @@ public:
     CColorEdit& GetEdit() { return *m_pEdit; }
     wxTreeCtrl& GetTree() { return *m_pTree; }
     wxListBox& GetMessageList() { return *m_pMessageList; }
+    CCodeEditorHelpDialog& GetHelpPane() { return *m_pHelpPane; }
+    wxWindow& GetHelpPlaceholder() { return *m_pHelpPlaceholder; }
+    const std::string& GetHelpText() const { return m_strHelpText; }
     CSplitterBar& GetBar(int nId);
     const MessageList& GetMessages() const { return m_messages; }
     const MacroTable& GetMacros() const { return m_macros; }
@@ -96,6 +100,8 @@ private:
     void ApplyTreeEdits(const std::vector<MacroTreeEdit>& edits);
     void FillMessageList();
     void UpdateRootLabel();
+    void SetHelp(const std::string& help);
+    void ShowHelpUnderCaret();
     bool IsGroupNode(const wxTreeItemId& item) const;
     bool IsMacroNode(const wxTreeItemId& item) const;
     bool IsReferenceNode(const wxTreeItemId& item) const;
@@ -109,6 +115,7 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnCaretMoved(wxCommandEvent& event);
     void OnMessageDoubleClick(wxCommandEvent& event);
+    void OnTreeSelectionChanged(wxTreeEvent& event);
     void OnTreeActivated(wxTreeEvent& event);
     void OnTreeBeginDrag(wxTreeEvent& event);
     void OnTreeToolTip(wxTreeEvent& event);
@@ -127,7 +134,7 @@ private:
     CColorEdit* m_pEdit = nullptr;
     wxListBox* m_pMessageList = nullptr;
     wxWindow* m_pHelpPlaceholder = nullptr;
-    wxWindow* m_pHelpPane = nullptr;
+    CCodeEditorHelpDialog* m_pHelpPane = nullptr;
     wxTimer m_timerHelp;
     wxTimer m_timerRootLabel;
     wxTimer m_timerCheck;
