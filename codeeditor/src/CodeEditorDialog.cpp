@@ -303,7 +303,7 @@ void CCodeEditorDialog::SetHelp(const std::string& help)
 void CCodeEditorDialog::ShowHelpUnderCaret()
 {
     const std::string help =
-        HelpUnderCaret(m_pDoc->m_tags, m_pEdit->GetModel().GetCaretPos(), m_macros, m_pDoc->m_strFilePath);
+        HelpUnderCaret(m_colorTags, m_pEdit->GetModel().GetCaretPos(), m_macros, m_pDoc->m_strFilePath);
     // Rewritten only when it changes, so the pane does not flicker while the caret stays.
     if (help != m_strHelpText) {
         SetHelp(help);
@@ -350,20 +350,18 @@ void CCodeEditorDialog::LoadDocumentText()
     CheckProfile();
 }
 
-size_t CCodeEditorDialog::VisibleTagCount()
+void CCodeEditorDialog::RetokenizeText()
 {
-    // Only this dialog rewrites the list while it is shown; should anyone else have, count again.
-    const TagList& tags = m_pDoc->m_tags;
-    if (m_nVisibleTags >= tags.size() || tags[m_nVisibleTags].nKind != TAG_END) {
-        m_nVisibleTags = TagsBeforeEnd(tags).size();
-    }
-    return m_nVisibleTags;
+    const CColorEditModel& model = m_pEdit->GetModel();
+    const std::string_view text(model.GetText(), model.GetTextLength());
+    cmpl_StringToTags(text, m_pDoc->m_tags);
+    cmpl_StringToTags(text, m_colorTags);
+    m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 }
 
 void CCodeEditorDialog::OnGetTextColor(CTextColorEvent& event)
 {
-    const std::span<const Tag> tags(m_pDoc->m_tags.data(), VisibleTagCount());
-    GetTextColor(tags, m_macros, m_references, event.GetQuery());
+    GetTextColor(std::span<const Tag>(m_colorTags.data(), m_nColorTags), m_macros, m_references, event.GetQuery());
 }
 
 void CCodeEditorDialog::OnTextChanged(wxCommandEvent&)
@@ -371,9 +369,7 @@ void CCodeEditorDialog::OnTextChanged(wxCommandEvent&)
     m_bCheckPending = true;
     m_dwLastActivity = Now();
     m_pMessageList->Clear();
-    const CColorEditModel& model = m_pEdit->GetModel();
-    cmpl_StringToTags(std::string_view(model.GetText(), model.GetTextLength()), m_pDoc->m_tags);
-    m_nVisibleTags = TagsBeforeEnd(m_pDoc->m_tags).size();
+    RetokenizeText();
 }
 
 void CCodeEditorDialog::OnCaretMoved(wxCommandEvent&)
@@ -391,7 +387,8 @@ bool CCodeEditorDialog::CheckProfile()
     m_groups.RemoveAll();
     const bool bCompiled = cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups,
                                                m_messages, m_pDoc->m_tags, m_pDoc->m_code);
-    m_nVisibleTags = TagsBeforeEnd(m_pDoc->m_tags).size();
+    cmpl_StringToTags(text, m_colorTags);
+    m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 
     m_pTree->Freeze();
     ApplyTreeEdits(PlanMacroTree(m_treeContent, m_macros, m_references));

@@ -323,6 +323,21 @@ TEST_F(CodeEditor, RealKeyEmptiesTheListAndTheTimerBringsItBack)
     EXPECT_FALSE(Lines(dialog).empty());
 }
 
+TEST_F(CodeEditor, ColoursDoNotDependOnWhatOthersPutIntoTheDocumentsTags)
+{
+    const std::string text = "M { 1 }\nL:\n#S 0 M + L #.\n";
+    CCodeEditorDialog& dialog = Open(text, folder.Path("dev.ev"));
+    // The form binding and other compiles refill the document's list; its old storage is gone.
+    TagList().swap(Doc().m_tags);
+    cmpl_StringToTags("x", Doc().m_tags);
+    TextColorQuery query;
+    query.nPos = static_cast<int>(text.find("M +"));
+    CTextColorEvent event(UWM_GET_TEXT_COLOR, IDC_CODE_EDIT, &query);
+    dialog.GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(query.crText, MakeColorRef(30, 30, 30)) << "a macro use";
+    EXPECT_EQ(query.nRunLength, 1);
+}
+
 TEST_F(CodeEditor, TreeDoubleClickInsertsTheNameAsOneUndoStep)
 {
     CCodeEditorDialog& dialog = Open(kGroupedProfile, folder.Path("dev.ev"));
@@ -417,6 +432,38 @@ TEST_F(CodeEditor, TreeSelectionPutsTheMacroHelpIntoThePane)
 
     dialog.GetTree().SelectItem(dialog.GetReferencesItem());
     EXPECT_EQ(Cp1251ToUtf8(dialog.GetHelpText()), "Справка по элементу отсутствует");
+}
+
+TEST_F(CodeEditor, HelpTimerFollowsTheCaretWhileTheEditHasTheFocus)
+{
+    const std::string text = "VOL { 5 }\n#S 0 VOL #.\n";
+    CCodeEditorDialog& dialog = Open(text, folder.Path("dev.ev"));
+    CColorEdit& edit = dialog.GetEdit();
+    pFrame->Raise();
+    edit.SetFocus();
+    for (int i = 0; i < 100 && wxWindow::FindFocus() != &edit; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), &edit);
+
+    const int nUse = static_cast<int>(text.rfind("VOL"));
+    edit.SetSelection(nUse, nUse, false, false);
+    dialog.OnTimerTick(TIMER_HELP);
+    EXPECT_EQ(Cp1251ToUtf8(dialog.GetHelpText()).substr(0, 23), "Макрос <b>VOL</b>");
+    edit.SetSelection(0, 0, false, false);
+    edit.SetSelection(static_cast<int>(text.find('5')), static_cast<int>(text.find('5')), false, false);
+    dialog.OnTimerTick(TIMER_HELP);
+    EXPECT_EQ(Cp1251ToUtf8(dialog.GetHelpText()), "Справка по элементу отсутствует");
+
+    dialog.GetTree().SetFocus();
+    for (int i = 0; i < 100 && wxWindow::FindFocus() == &edit; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    edit.SetSelection(nUse, nUse, false, false);
+    dialog.OnTimerTick(TIMER_HELP);
+    EXPECT_EQ(Cp1251ToUtf8(dialog.GetHelpText()), "Справка по элементу отсутствует") << "only while the edit has the focus";
 }
 
 // A stand-in for the programmer that writes its arguments, one a line, after their count.

@@ -18,6 +18,7 @@
 #include "codeeditor/MacroTreePlan.h"
 #include "compiler/Messages.h"
 #include "compiler/Tables.h"
+#include "compiler/Tags.h"
 #include "shell/SplitterBar.h"
 
 class CBelvaneDoc;
@@ -105,7 +106,7 @@ private:
     bool IsGroupNode(const wxTreeItemId& item) const;
     bool IsMacroNode(const wxTreeItemId& item) const;
     bool IsReferenceNode(const wxTreeItemId& item) const;
-    size_t VisibleTagCount();
+    void RetokenizeText();
     uint32_t Now() const { return m_clock(); }
 
     void OnSize(wxSizeEvent& event);
@@ -151,8 +152,10 @@ private:
     ReferenceTable m_references;
     GroupTable m_groups;
     std::string m_strHelpText;
-    // Tags before the end tag of the document's list, as of the last tokenizing; checked before use.
-    size_t m_nVisibleTags = 0;
+    // The colours and the caret's help come from the dialog's own tags of the edit's text: the
+    // document's list is refilled by others too, which would leave a view into it dangling.
+    TagList m_colorTags = TagList(1);
+    size_t m_nColorTags = 0;
 
     double m_dSplitX = 0.25;
     double m_dSplitY = 0.8;
