@@ -1,6 +1,7 @@
 #include "form/HtmlHost.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -172,11 +173,15 @@ struct CHtmlHost::Native {
     WebKitWebView* pView = nullptr;
     WebKitUserContentManager* pContent = nullptr;
     std::shared_ptr<bool> pAlive = std::make_shared<bool>(true);
-    // The last key press seen, to let the engine's re-sent copy pass unfiltered.
-    guint32 nLastKeyTime = 0;
-    guint nLastKeyVal = 0;
-    guint16 nLastKeyCode = 0;
-    bool bHaveLastKey = false;
+    // The latest key presses seen: the engine re-sends a key the page left alone, and that
+    // copy passes unfiltered.
+    struct SeenKey {
+        guint32 nTime = 0;
+        guint nKeyVal = 0;
+        guint16 nKeyCode = 0;
+    };
+    std::array<SeenKey, 32> seenKeys{};
+    size_t nNextSeen = 0;
 
     static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data)
@@ -289,14 +294,14 @@ struct CHtmlHost::Native {
         if (!host->m_keyFilter) {
             return FALSE;
         }
-        if (native.bHaveLastKey && native.nLastKeyTime == event->time && native.nLastKeyVal == event->keyval &&
-            native.nLastKeyCode == event->hardware_keycode) {
-            return FALSE;
+        for (const SeenKey& seen : native.seenKeys) {
+            if (seen.nTime == event->time && seen.nKeyVal == event->keyval &&
+                seen.nKeyCode == event->hardware_keycode && seen.nTime != 0) {
+                return FALSE;
+            }
         }
-        native.bHaveLastKey = true;
-        native.nLastKeyTime = event->time;
-        native.nLastKeyVal = event->keyval;
-        native.nLastKeyCode = event->hardware_keycode;
+        native.seenKeys[native.nNextSeen] = SeenKey{event->time, event->keyval, event->hardware_keycode};
+        native.nNextSeen = (native.nNextSeen + 1) % native.seenKeys.size();
 
         HtmlKey key;
         key.nKeyVal = event->keyval;
