@@ -279,8 +279,8 @@ TEST_F(HtmlHost, NavigationEventsAndTheCurrentAddress)
     EXPECT_FALSE(host.LoadResourcePage(99999)) << "no such built-in page";
     ASSERT_TRUE(host.LoadResourcePage(151));
     ASSERT_TRUE(host.WaitForPage(kPageTime));
-    EXPECT_EQ(before, std::vector<std::string>{"res:///151"});
-    EXPECT_EQ(complete, std::vector<std::string>{"res:///151"});
+    EXPECT_EQ(before, std::vector<std::string>{"res://belvane/151"});
+    EXPECT_EQ(complete, std::vector<std::string>{"res://belvane/151"});
     EXPECT_TRUE(host.FindElement("help_body").has_value());
 }
 
@@ -420,6 +420,23 @@ struct SafeHostFixture : testing::Test {
             wxTheApp->Yield();
         }
     }
+
+    // A real click at the centre of an element.
+    void Click(const char* id)
+    {
+        const auto centre = pHost->RunScript(std::string("var r = document.getElementById('") + id +
+                                             "').getBoundingClientRect(); "
+                                             "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
+        wxUIActionSimulator sim;
+        pFrame->Raise();
+        sim.MouseMove(pHost->GetWebView()->ClientToScreen(wxPoint(x, y)));
+        wxTheApp->Yield();
+        sim.MouseClick();
+        Pump(200ms);
+    }
 };
 
 using SafeHost = SafeHostFixture;
@@ -435,11 +452,11 @@ TEST_F(SafeHost, PageScriptsNeverRunAndNavigationsAwayAreRefused)
         "<script>document.title = 'script ran';</script></head>"
         "<body onload=\"document.title = 'onload ran'\">"
         "<img src=\"missing.png\" onerror=\"document.title = 'onerror ran'\">"
-        "<a id=\"web\" href=\"http://example.invalid/page\">web</a>"
-        "<a id=\"folder\" href=\"" + folderUrl + "\">folder</a>"
-        "<a id=\"file\" href=\"" + fileUrl + "\">file</a>"
-        "<a id=\"run\" href=\"javascript:document.title='link ran'\">run</a>"
-        "<a id=\"blank\" href=\"http://example.invalid/new\" target=_blank>new window</a>"
+        "<p><a id=\"web\" href=\"http://example.invalid/page\">web</a></p>"
+        "<p><a id=\"folder\" href=\"" + folderUrl + "\">folder</a></p>"
+        "<p><a id=\"file\" href=\"" + fileUrl + "\">file</a></p>"
+        "<p><a id=\"run\" href=\"javascript:document.title='link ran'\">run</a></p>"
+        "<p><a id=\"blank\" href=\"http://example.invalid/new\" target=_blank>new window</a></p>"
         "</body></html>";
     const std::string path = folder.Write("page.html", page);
     std::vector<std::string> before;
@@ -448,17 +465,23 @@ TEST_F(SafeHost, PageScriptsNeverRunAndNavigationsAwayAreRefused)
     ASSERT_TRUE(pHost->WaitForPage(kPageTime));
     ASSERT_EQ(pHost->GetCurrentUrl(), fileUrl);
 
+    // Clicks made by the program are no user's: nothing opens, nothing navigates.
     for (const char* id : {"web", "folder", "file", "run", "blank"}) {
         ASSERT_TRUE(pHost->RunScript(std::string("document.getElementById('") + id + "').click(); 1")) << id;
     }
     Pump(1500ms);  // the refresh is due after 1 s
+    EXPECT_TRUE(opened.empty());
+    // The user's clicks open links of the kinds the desktop may open: a file that is no folder and
+    // a script address stay shut.
+    for (const char* id : {"web", "folder", "file", "run", "blank"}) {
+        Click(id);
+    }
+    Pump(300ms);
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.invalid/page", folderUrl, "http://example.invalid/new"}));
     EXPECT_EQ(pHost->RunScript("document.title").value_or("?"), "quiet");
     EXPECT_EQ(pHost->GetCurrentUrl(), fileUrl);
     EXPECT_EQ(pHost->RunScript("location.href").value_or("?"), fileUrl);
     EXPECT_EQ(before, std::vector<std::string>{fileUrl}) << "refused navigations raise no event";
-    // Only followed links of the kinds the desktop may open; a file that is no folder stays shut,
-    // and a link the page follows without the user opens nothing.
-    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.invalid/page", folderUrl}));
 
     // The program itself still sets markup and loads pages.
     EXPECT_TRUE(pHost->SetElementHtml("web", "<img src=\"missing.png\" onerror=\"document.title='late'\">"));
@@ -466,7 +489,7 @@ TEST_F(SafeHost, PageScriptsNeverRunAndNavigationsAwayAreRefused)
     EXPECT_EQ(pHost->RunScript("document.title").value_or("?"), "quiet");
     ASSERT_TRUE(pHost->LoadResourcePage(151));
     ASSERT_TRUE(pHost->WaitForPage(kPageTime));
-    EXPECT_EQ(pHost->GetCurrentUrl(), "res:///151");
+    EXPECT_EQ(pHost->GetCurrentUrl(), "res://belvane/151");
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ struct HtmlHostOptions {
     // True: every navigation the page starts itself (links, forms, refresh, frames) is refused;
     // LoadResourcePage and Navigate still work.
     bool bBlockNavigation = false;
-    // True: a link the user clicks (also one with a target) is opened outside, by the desktop's
-    // browser or file manager, instead of in the host. Only http, https, mailto and folders.
+    // True: a link the user clicks (also one with a target) while navigation is blocked is
+    // opened outside, by the desktop's browser or file manager. Only http, https, mailto and
+    // local folders; never a link followed without a click. New windows never open in the host.
     bool bOpenLinksOutside = false;
     // How long a synchronous call waits for the engine.
     std::chrono::milliseconds timeout{3000};
@@ -61,7 +62,7 @@ public:
               long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
     ~CHtmlHost() override;
 
-    // Replaces the page by the built-in page nId ("res:///<nId>"); false for an unknown page.
+    // Replaces the page by the built-in page nId ("res://belvane/<nId>"); false for an unknown page.
     // The document-complete handler runs when it is ready.
     bool LoadResourcePage(int nId);
     // Replaces the page by a local file (.html, .mht); path in the file system's bytes.
@@ -122,7 +123,6 @@ private:
     std::optional<std::string> CallHelper(const std::string& call);
     std::optional<std::string> CallOnElement(const HtmlElement& element, const std::string& call);
     void OnLoaded(wxWebViewEvent& event);
-    void OnNewWindow(wxWebViewEvent& event);
     void OpenOutside(const std::string& url);
 
     HtmlHostOptions m_options;
