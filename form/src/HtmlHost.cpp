@@ -195,8 +195,9 @@ struct CHtmlHost::Native {
     std::array<SeenKey, 32> seenKeys{};
     size_t nNextSeen = 0;
 
-    // Every navigation and new window of the page. A new window never opens in the program; a
-    // link the user clicks may open outside.
+    // Every navigation and new window of the page. A new window never opens in the program: a
+    // link with a target that the user clicks opens outside, as does any link the user clicks
+    // when links open outside.
     static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data)
     {
@@ -212,7 +213,7 @@ struct CHtmlHost::Native {
             webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
             webkit_navigation_action_is_user_gesture(action);
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            if (host->m_options.bOpenLinksOutside && bUserClick) {
+            if (bUserClick) {
                 host->OpenOutside(url);
             }
             webkit_policy_decision_ignore(decision);
@@ -273,8 +274,13 @@ struct CHtmlHost::Native {
     {
         auto* host = static_cast<CHtmlHost*>(data);
         if (host->m_contextMenuHook) {
+            const std::shared_ptr<bool> alive = host->m_pNative->pAlive;
             HtmlContextTarget target;
-            if (const auto info = host->CallHelper("__bh.context()"); info && StartsWith(*info, "S")) {
+            const auto info = host->CallHelper("__bh.context()");
+            if (!*alive) {
+                return TRUE;
+            }
+            if (info && StartsWith(*info, "S")) {
                 const std::string text = info->substr(1);
                 const size_t split = text.find('\x01');
                 target.strTagName = text.substr(0, split);
