@@ -1,6 +1,7 @@
 #include "form/HtmlHost.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 
@@ -20,6 +21,7 @@ namespace {
 // The host's own script world: page scripts cannot reach or replace its helper.
 constexpr const char* kWorld = "belvane";
 constexpr const char* kClickMessage = "belvaneClick";
+constexpr const char* kLinkMessage = "belvaneLink";
 
 // Kept in the host's world; element handles live as long as the document.
 constexpr const char* kHelperScript = R"JS(
@@ -55,6 +57,16 @@ if (!window.__bh) {
     __bh.chain = nodes;
     if (ids.length && window.webkit && window.webkit.messageHandlers.belvaneClick)
       window.webkit.messageHandlers.belvaneClick.postMessage(ids.join('\u0001'));
+    if (window.__bhLinksOutside) {
+      for (var a = ev.target; a; a = a.parentNode) {
+        if (a.nodeName === 'A' && a.href) {
+          ev.preventDefault();
+          if (ev.isTrusted && window.webkit && window.webkit.messageHandlers.belvaneLink)
+            window.webkit.messageHandlers.belvaneLink.postMessage(String(a.href));
+          break;
+        }
+      }
+    }
   }, true);
   document.addEventListener('contextmenu', function(ev) {
     var t = ev.target;
@@ -171,17 +183,25 @@ bool MayOpenOutside(const std::string& url)
 struct CHtmlHost::Native {
     WebKitWebView* pView = nullptr;
     WebKitUserContentManager* pContent = nullptr;
+    std::string strHelper;
     std::shared_ptr<bool> pAlive = std::make_shared<bool>(true);
-    // The last key press seen, to let the engine's re-sent copy pass unfiltered.
-    guint32 nLastKeyTime = 0;
-    guint nLastKeyVal = 0;
-    guint16 nLastKeyCode = 0;
-    bool bHaveLastKey = false;
+    // The latest key presses seen: the engine re-sends a key the page left alone, and that
+    // copy passes unfiltered.
+    struct SeenKey {
+        guint32 nTime = 0;
+        guint nKeyVal = 0;
+        guint16 nKeyCode = 0;
+    };
+    std::array<SeenKey, 32> seenKeys{};
+    size_t nNextSeen = 0;
 
+    // Every navigation and new window of the page. A new window never opens in the program: a
+    // link with a target that the user clicks opens outside, as does any link the user clicks
+    // when links open outside.
     static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data)
     {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
             return FALSE;
         }
         auto* host = static_cast<CHtmlHost*>(data);
@@ -189,11 +209,20 @@ struct CHtmlHost::Native {
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         const std::string url = uri ? uri : "";
+        const bool bUserClick =
+            webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+            webkit_navigation_action_is_user_gesture(action);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            if (bUserClick) {
+                host->OpenOutside(url);
+            }
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         const bool bOwnLoad = !host->m_strPendingUrl.empty() && url == host->m_strPendingUrl &&
                               webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER;
         if (!bOwnLoad && host->m_options.bBlockNavigation) {
-            if (host->m_options.bOpenLinksOutside &&
-                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+            if (host->m_options.bOpenLinksOutside && bUserClick) {
                 host->OpenOutside(url);
             }
             webkit_policy_decision_ignore(decision);
@@ -232,13 +261,26 @@ struct CHtmlHost::Native {
         }
     }
 
+    static void LinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+    {
+        auto* host = static_cast<CHtmlHost*>(data);
+        gchar* url = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+        host->OpenOutside(url ? url : "");
+        g_free(url);
+    }
+
     static gboolean ContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
                                 gpointer data)
     {
         auto* host = static_cast<CHtmlHost*>(data);
         if (host->m_contextMenuHook) {
+            const std::shared_ptr<bool> alive = host->m_pNative->pAlive;
             HtmlContextTarget target;
-            if (const auto info = host->CallHelper("__bh.context()"); info && StartsWith(*info, "S")) {
+            const auto info = host->CallHelper("__bh.context()");
+            if (!*alive) {
+                return TRUE;
+            }
+            if (info && StartsWith(*info, "S")) {
                 const std::string text = info->substr(1);
                 const size_t split = text.find('\x01');
                 target.strTagName = text.substr(0, split);
@@ -289,14 +331,14 @@ struct CHtmlHost::Native {
         if (!host->m_keyFilter) {
             return FALSE;
         }
-        if (native.bHaveLastKey && native.nLastKeyTime == event->time && native.nLastKeyVal == event->keyval &&
-            native.nLastKeyCode == event->hardware_keycode) {
-            return FALSE;
+        for (const SeenKey& seen : native.seenKeys) {
+            if (seen.nTime == event->time && seen.nKeyVal == event->keyval &&
+                seen.nKeyCode == event->hardware_keycode && seen.nTime != 0) {
+                return FALSE;
+            }
         }
-        native.bHaveLastKey = true;
-        native.nLastKeyTime = event->time;
-        native.nLastKeyVal = event->keyval;
-        native.nLastKeyCode = event->hardware_keycode;
+        native.seenKeys[native.nNextSeen] = SeenKey{event->time, event->keyval, event->hardware_keycode};
+        native.nNextSeen = (native.nNextSeen + 1) % native.seenKeys.size();
 
         HtmlKey key;
         key.nKeyVal = event->keyval;
@@ -334,24 +376,34 @@ CHtmlHost::CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& op
     webkit_settings_set_default_charset(settings, "windows-1251");
     webkit_settings_set_enable_javascript_markup(settings, m_options.bPageScripts ? TRUE : FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_security_manager_register_uri_scheme_as_local(
-        webkit_web_context_get_security_manager(webkit_web_view_get_context(native.pView)), "res");
 
     native.pContent = webkit_web_view_get_user_content_manager(native.pView);
     webkit_user_content_manager_register_script_message_handler_in_world(native.pContent, kClickMessage, kWorld);
+    // With links opened outside, the page's own link clicks never navigate: a click the user
+    // made on a link is handed to the desktop.
+    native.strHelper = std::string(m_options.bOpenLinksOutside ? "window.__bhLinksOutside = true;\n" : "") +
+                       kHelperScript;
     WebKitUserScript* helper =
-        webkit_user_script_new_for_world(kHelperScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new_for_world(native.strHelper.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(native.pContent, helper);
     webkit_user_script_unref(helper);
     g_signal_connect(native.pContent, "script-message-received::belvaneClick", G_CALLBACK(Native::ScriptMessage),
                      this);
+    if (m_options.bOpenLinksOutside) {
+        webkit_user_content_manager_register_script_message_handler_in_world(native.pContent, kLinkMessage, kWorld);
+        g_signal_connect(native.pContent, "script-message-received::belvaneLink", G_CALLBACK(Native::LinkMessage),
+                         this);
+    }
+    // The host decides every navigation itself, new windows included.
+    g_signal_handlers_block_matched(native.pView, static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                    g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr,
+                                    m_pWebView);
     g_signal_connect(native.pView, "decide-policy", G_CALLBACK(Native::DecidePolicy), this);
     g_signal_connect(native.pView, "context-menu", G_CALLBACK(Native::ContextMenu), this);
     g_signal_connect(native.pView, "key-press-event", G_CALLBACK(Native::KeyPress), this);
 
     m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlHost::OnLoaded, this);
-    m_pWebView->Bind(wxEVT_WEBVIEW_NEWWINDOW, &CHtmlHost::OnNewWindow, this);
 
     if (nFirstPage != 0) {
         LoadResourcePage(nFirstPage);
@@ -365,8 +417,11 @@ CHtmlHost::~CHtmlHost()
     g_signal_handlers_disconnect_by_data(m_pNative->pContent, this);
     webkit_user_content_manager_unregister_script_message_handler_in_world(m_pNative->pContent, kClickMessage,
                                                                            kWorld);
+    if (m_options.bOpenLinksOutside) {
+        webkit_user_content_manager_unregister_script_message_handler_in_world(m_pNative->pContent, kLinkMessage,
+                                                                               kWorld);
+    }
     m_pWebView->Unbind(wxEVT_WEBVIEW_LOADED, &CHtmlHost::OnLoaded, this);
-    m_pWebView->Unbind(wxEVT_WEBVIEW_NEWWINDOW, &CHtmlHost::OnNewWindow, this);
     delete m_pNative;
 }
 
@@ -384,7 +439,7 @@ bool CHtmlHost::LoadResourcePage(int nId)
     if (page.empty()) {
         return false;
     }
-    const std::string url = "res:///" + std::to_string(nId);
+    const std::string url = "res://belvane/" + std::to_string(nId);
     return LoadPage(url, [&] {
         GBytes* bytes = g_bytes_new(page.data(), page.size());
         webkit_web_view_load_bytes(m_pNative->pView, bytes, "text/html", "windows-1251", url.c_str());
@@ -433,13 +488,6 @@ void CHtmlHost::OnLoaded(wxWebViewEvent& event)
     ++m_nPage;
     if (m_onDocumentComplete) {
         m_onDocumentComplete(url);
-    }
-}
-
-void CHtmlHost::OnNewWindow(wxWebViewEvent& event)
-{
-    if (m_options.bOpenLinksOutside && event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER) {
-        OpenOutside(event.GetURL().utf8_string());
     }
 }
 
@@ -505,7 +553,7 @@ bool CHtmlHost::EnsureHelper()
     if (m_nHelperPage == m_nPage) {
         return true;
     }
-    if (!RunScript(kHelperScript)) {
+    if (!RunScript(m_pNative->strHelper)) {
         return false;
     }
     m_nHelperPage = m_nPage;

@@ -97,6 +97,18 @@ struct HtmlHostFixture : testing::Test {
         ASSERT_TRUE(host.WaitForPage(kPageTime));
     }
 
+    // The centre of an element in the web view's client coordinates.
+    wxPoint ElementCentre(const char* id)
+    {
+        const auto centre = host.RunScript(std::string("var r = document.getElementById('") + id +
+                                           "').getBoundingClientRect(); "
+                                           "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
+        return wxPoint(x, y);
+    }
+
     HtmlElement Find(const char* name)
     {
         const auto element = host.FindElement(name);
@@ -267,8 +279,8 @@ TEST_F(HtmlHost, NavigationEventsAndTheCurrentAddress)
     EXPECT_FALSE(host.LoadResourcePage(99999)) << "no such built-in page";
     ASSERT_TRUE(host.LoadResourcePage(151));
     ASSERT_TRUE(host.WaitForPage(kPageTime));
-    EXPECT_EQ(before, std::vector<std::string>{"res:///151"});
-    EXPECT_EQ(complete, std::vector<std::string>{"res:///151"});
+    EXPECT_EQ(before, std::vector<std::string>{"res://belvane/151"});
+    EXPECT_EQ(complete, std::vector<std::string>{"res://belvane/151"});
     EXPECT_TRUE(host.FindElement("help_body").has_value());
 }
 
@@ -296,16 +308,9 @@ TEST_F(HtmlHost, ClickBindingRunsTheInnermostBoundHandler)
     EXPECT_EQ(clicks, (std::vector<std::string>{"outer:DIV", "prog:" + Cp("файл.evc")}));
 
     // Once with the real mouse.
-    const auto rect = host.RunScript(
-        "var r = document.getElementById('inner').getBoundingClientRect(); "
-        "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
-    ASSERT_TRUE(rect.has_value());
-    int x = 0;
-    int y = 0;
-    ASSERT_EQ(std::sscanf(rect->c_str(), "%d %d", &x, &y), 2);
     wxUIActionSimulator sim;
     s_pFrame->Raise();
-    sim.MouseMove(host.GetWebView()->ClientToScreen(wxPoint(x, y)));
+    sim.MouseMove(host.GetWebView()->ClientToScreen(ElementCentre("inner")));
     wxTheApp->Yield();
     sim.MouseClick();
     waitFor(3);
@@ -313,6 +318,178 @@ TEST_F(HtmlHost, ClickBindingRunsTheInnermostBoundHandler)
     EXPECT_EQ(clicks[2], "outer:DIV");
     host.BindClick("outer", nullptr);
     host.BindClick("prog", nullptr);
+}
+
+TEST_F(HtmlHost, KeyFilterSeesEachKeyOnceBeforeThePage)
+{
+    std::vector<std::string> keys;
+    host.SetKeyFilter([&](const HtmlKey& key) {
+        if (key.nKeyCode == 0) {
+            return false;  // a modifier on its own
+        }
+        std::string name = key.bCtrl ? "Ctrl+" : "";
+        if (key.nKeyCode >= WXK_F1 && key.nKeyCode <= WXK_F24) {
+            name += "F" + std::to_string(key.nKeyCode - WXK_F1 + 1);
+        } else {
+            name += static_cast<char>(key.nKeyCode);
+        }
+        keys.push_back(name);
+        return key.nKeyCode == 'Q' && !key.bCtrl;
+    });
+    const HtmlElement text = Find("text1");
+    ASSERT_TRUE(host.SetValue(text, ""));
+    wxUIActionSimulator sim;
+    s_pFrame->Raise();
+    sim.MouseMove(host.GetWebView()->ClientToScreen(ElementCentre("text1")));
+    wxTheApp->Yield();
+    sim.MouseClick();
+    const auto pump = [&](auto done, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            host.WaitForPage(20ms);
+            wxTheApp->Yield();
+        }
+    };
+    pump([&] { return host.RunScript("document.activeElement.id").value_or("") == "text1"; });
+    for (const int code : {'A', 'Q', 'B'}) {
+        sim.Char(code);
+        pump([&] { return keys.size() >= 1 && keys.back()[0] == static_cast<char>(code); });
+    }
+    sim.Char(WXK_F5);
+    sim.Char('S', wxMOD_CONTROL);
+    pump([&] { return keys.size() >= 5; });
+    // Time for a re-sent copy of an unhandled key to come back.
+    pump([] { return false; }, 300ms);
+    EXPECT_EQ(keys, (std::vector<std::string>{"A", "Q", "B", "F5", "Ctrl+S"}));
+    EXPECT_EQ(host.GetValue(text).value_or("?"), "ab") << "the swallowed key never reached the page";
+    host.SetKeyFilter(nullptr);
+}
+
+TEST_F(HtmlHost, ContextMenuHookNamesTheElementUnderTheMouse)
+{
+    std::vector<std::string> targets;
+    host.SetContextMenuHook([&](const HtmlContextTarget& target) {
+        targets.push_back(target.strTagName + "/" + target.strInputType);
+        return false;
+    });
+    wxUIActionSimulator sim;
+    s_pFrame->Raise();
+    for (const char* id : {"text1", "both", "cb"}) {
+        const size_t before = targets.size();
+        sim.MouseMove(host.GetWebView()->ClientToScreen(ElementCentre(id)));
+        wxTheApp->Yield();
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (targets.size() == before && std::chrono::steady_clock::now() < deadline) {
+            host.WaitForPage(20ms);
+            wxTheApp->Yield();
+        }
+    }
+    EXPECT_EQ(targets, (std::vector<std::string>{"INPUT/text", "P/", "INPUT/checkbox"}));
+    host.SetContextMenuHook(nullptr);
+}
+
+// A host whose page may come from anyone: no page scripts, no navigation, links outside.
+struct SafeHostFixture : testing::Test {
+    TempFolder folder;
+    wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "safe host", wxPoint(0, 0), wxSize(640, 480));
+    CHtmlHost* pHost = nullptr;
+    std::vector<std::string> opened;
+
+    SafeHostFixture()
+    {
+        HtmlHostOptions options;
+        options.bPageScripts = false;
+        options.bBlockNavigation = true;
+        options.bOpenLinksOutside = true;
+        pHost = new CHtmlHost(pFrame, wxID_ANY, options, 0);
+        pHost->SetLinkOpener([this](const std::string& url) { opened.push_back(url); });
+        pFrame->Show();
+    }
+    ~SafeHostFixture() override
+    {
+        pFrame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+
+    void Pump(std::chrono::milliseconds duration)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + duration;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pHost->WaitForPage(20ms);
+            wxTheApp->Yield();
+        }
+    }
+
+    // A real click at the centre of an element.
+    void Click(const char* id)
+    {
+        const auto centre = pHost->RunScript(std::string("var r = document.getElementById('") + id +
+                                             "').getBoundingClientRect(); "
+                                             "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
+        wxUIActionSimulator sim;
+        pFrame->Raise();
+        sim.MouseMove(pHost->GetWebView()->ClientToScreen(wxPoint(x, y)));
+        wxTheApp->Yield();
+        sim.MouseClick();
+        Pump(200ms);
+    }
+};
+
+using SafeHost = SafeHostFixture;
+
+TEST_F(SafeHost, PageScriptsNeverRunAndNavigationsAwayAreRefused)
+{
+    std::filesystem::create_directory(folder.path / "sub folder");
+    const std::string folderUrl = htmltext::FileUrl((folder.path / "sub folder").string() + "/");
+    const std::string fileUrl = htmltext::FileUrl((folder.path / "page.html").string());
+    const std::string page =
+        "<html><head><title>quiet</title>"
+        "<meta http-equiv=\"refresh\" content=\"1;url=http://example.invalid/refresh\">"
+        "<script>document.title = 'script ran';</script></head>"
+        "<body onload=\"document.title = 'onload ran'\">"
+        "<img src=\"missing.png\" onerror=\"document.title = 'onerror ran'\">"
+        "<p><a id=\"web\" href=\"http://example.invalid/page\">web</a></p>"
+        "<p><a id=\"folder\" href=\"" + folderUrl + "\">folder</a></p>"
+        "<p><a id=\"file\" href=\"" + fileUrl + "\">file</a></p>"
+        "<p><a id=\"run\" href=\"javascript:document.title='link ran'\">run</a></p>"
+        "<p><a id=\"blank\" href=\"http://example.invalid/new\" target=_blank>new window</a></p>"
+        "</body></html>";
+    const std::string path = folder.Write("page.html", page);
+    std::vector<std::string> before;
+    pHost->SetBeforeNavigateHandler([&](const std::string& url) { before.push_back(url); });
+    ASSERT_TRUE(pHost->Navigate(path));
+    ASSERT_TRUE(pHost->WaitForPage(kPageTime));
+    ASSERT_EQ(pHost->GetCurrentUrl(), fileUrl);
+
+    // Clicks made by the program are no user's: nothing opens, nothing navigates.
+    for (const char* id : {"web", "folder", "file", "run", "blank"}) {
+        ASSERT_TRUE(pHost->RunScript(std::string("document.getElementById('") + id + "').click(); 1")) << id;
+    }
+    Pump(1500ms);  // the refresh is due after 1 s
+    EXPECT_TRUE(opened.empty());
+    // The user's clicks open links of the kinds the desktop may open: a file that is no folder and
+    // a script address stay shut.
+    for (const char* id : {"web", "folder", "file", "run", "blank"}) {
+        Click(id);
+    }
+    Pump(300ms);
+    EXPECT_EQ(opened, (std::vector<std::string>{"http://example.invalid/page", folderUrl, "http://example.invalid/new"}));
+    EXPECT_EQ(pHost->RunScript("document.title").value_or("?"), "quiet");
+    EXPECT_EQ(pHost->GetCurrentUrl(), fileUrl);
+    EXPECT_EQ(pHost->RunScript("location.href").value_or("?"), fileUrl);
+    EXPECT_EQ(before, std::vector<std::string>{fileUrl}) << "refused navigations raise no event";
+
+    // The program itself still sets markup and loads pages.
+    EXPECT_TRUE(pHost->SetElementHtml("web", "<img src=\"missing.png\" onerror=\"document.title='late'\">"));
+    Pump(300ms);
+    EXPECT_EQ(pHost->RunScript("document.title").value_or("?"), "quiet");
+    ASSERT_TRUE(pHost->LoadResourcePage(151));
+    ASSERT_TRUE(pHost->WaitForPage(kPageTime));
+    EXPECT_EQ(pHost->GetCurrentUrl(), "res://belvane/151");
 }
 
 }  // namespace

@@ -24,8 +24,9 @@ struct HtmlHostOptions {
     // True: every navigation the page starts itself (links, forms, refresh, frames) is refused;
     // LoadResourcePage and Navigate still work.
     bool bBlockNavigation = false;
-    // True: a link the user clicks (also one with a target) is opened outside, by the desktop's
-    // browser or file manager, instead of in the host. Only http, https, mailto and folders.
+    // True: links never navigate the host; a link the user clicks (also one with a target) is
+    // opened outside, by the desktop's browser or file manager. Only http, https, mailto and
+    // local folders; never a link followed without a user's click.
     bool bOpenLinksOutside = false;
     // How long a synchronous call waits for the engine.
     std::chrono::milliseconds timeout{3000};
@@ -61,7 +62,7 @@ public:
               long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
     ~CHtmlHost() override;
 
-    // Replaces the page by the built-in page nId ("res:///<nId>"); false for an unknown page.
+    // Replaces the page by the built-in page nId ("res://belvane/<nId>"); false for an unknown page.
     // The document-complete handler runs when it is ready.
     bool LoadResourcePage(int nId);
     // Replaces the page by a local file (.html, .mht); path in the file system's bytes.
@@ -73,7 +74,10 @@ public:
     bool WaitForPage(std::chrono::milliseconds timeout);
 
     // Raised before every navigation that goes ahead, including those the page starts itself
-    // and the host's own loads; never for a refused one. Address in UTF-8.
+    // and the host's own loads; never for a refused one. Address in UTF-8. The host decides
+    // navigations itself: wxEVT_WEBVIEW_NAVIGATING and wxEVT_WEBVIEW_NEWWINDOW are not sent.
+    // New windows never open in the program; a link with a target that the user clicks opens
+    // outside (the kinds bOpenLinksOutside allows).
     void SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler);
     // Raised when the main page's document is ready; the host's current address is updated first.
     void SetDocumentCompleteHandler(std::function<void(const std::string& url)> handler);
@@ -122,7 +126,6 @@ private:
     std::optional<std::string> CallHelper(const std::string& call);
     std::optional<std::string> CallOnElement(const HtmlElement& element, const std::string& call);
     void OnLoaded(wxWebViewEvent& event);
-    void OnNewWindow(wxWebViewEvent& event);
     void OpenOutside(const std::string& url);
 
     HtmlHostOptions m_options;
