@@ -118,6 +118,10 @@ void BM_CheckProfile_Example(benchmark::State& state)
 
 void BM_CheckProfile_Large(benchmark::State& state)
 {
+    if (LargeProfile().size() != kProfileBytes) {
+        state.SkipWithError("the generated profile has the wrong size");
+        return;
+    }
     Editor editor(LargeProfile(), {});
     for (auto _ : state) {
         benchmark::DoNotOptimize(editor.pDialog->CheckProfile());

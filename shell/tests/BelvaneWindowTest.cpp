@@ -38,6 +38,8 @@ struct BelvaneWindowFixture : testing::Test {
     {
         pManager->CloseDocuments(true);
         pFrame->Destroy();
+        // The frame goes now, before its document manager: later tests still process events.
+        wxTheApp->ProcessIdle();
         wxTheApp->SetTopWindow(nullptr);
         delete pManager;
         SetShellPrompts(nullptr);
