@@ -291,8 +291,8 @@ bool CPackerDialog::AskSaveChangesFirst()
     const wxString name = wxFileName(m_strLastContainer).GetFullName();
     switch (m_pPrompts->AskYesNoCancel(
         this, "The sounds have changed since " + name + " was saved or loaded.\n\n"
-              "Save the changes to " + name + " before programming?\n"
-              "(No programs " + name + " as it was saved.)")) {
+              "Save them to " + name + " before programming?\n\n"
+              "Yes: save, then program.\nNo: program " + name + " as it was saved.\nCancel: do nothing.")) {
     case PromptAnswer::YES:
         return WritePack(m_strLastContainer);
     case PromptAnswer::NO:

@@ -176,7 +176,8 @@ bool CReplacingFile::Open(const std::string& path, std::string& error)
     }
     mode_t mode = NewFileMode();
     struct stat info {};
-    if (stat(target.c_str(), &info) == 0) {
+    const bool replacing = stat(target.c_str(), &info) == 0;
+    if (replacing) {
         if (std::string reason = NotAFileReason(info.st_mode); !reason.empty())
             return Fail(error, std::move(reason));
         mode = info.st_mode & 07777;
@@ -192,6 +193,9 @@ bool CReplacingFile::Open(const std::string& path, std::string& error)
     m_nFd = fd;
     m_strTemp = temp;
     m_strTarget = target.string();
+    // Only a privileged user can give the file to another owner; others replace their own.
+    if (replacing && fchown(fd, info.st_uid, info.st_gid) != 0 && errno != EPERM)
+        return FailErrno(error, errno);
     if (fchmod(fd, mode) != 0)
         return FailErrno(error, errno);
     return true;

@@ -183,6 +183,7 @@ TEST(Cli, UsageAndOutputErrorsExitTwo)
         {"pack into a device", {"pack", "/dev/null", wav}, "device"},
         {"unwritable container", {"pack", dir.File("none/out.psnd"), wav}, "Cannot write the sound container"},
         {"list of a missing file", {"list", dir.File("none.psnd")}, "cannot read"},
+        {"list of an endless device", {"list", "/dev/zero"}, "cannot read \"/dev/zero\": it is a device"},
         {"unpack into a file", {"unpack", dir.File("empty.psnd"), wav}, "cannot create"},
     };
     std::string error;
