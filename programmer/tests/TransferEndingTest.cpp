@@ -286,7 +286,11 @@ TEST_F(LargeTransferTest, ProgressOfDataAboveTheTwentyByteRangeRunsToItsEnd)
     device.nBlockSize = 996;
     StartLine({device});
     const size_t size = 1400000;
-    ASSERT_EQ(Program(MakeImage("main", size), 5), OUTCOME_OK);
+    const Bytes image = MakeImage("main", size);
+    m_protocol->SetDeviceAddress(5);
+    ASSERT_TRUE(m_protocol->StartProgramming(image.data(), image.size()));
+    // 1,406 blocks, each answered in turn: a busy machine may take a while.
+    ASSERT_EQ(m_events.WaitForFinal(60s), OUTCOME_OK);
     auto progress = m_events.Progress();
     ASSERT_FALSE(progress.empty());
     const uint32_t maximum = static_cast<uint32_t>(size / ProgressUnit(size));
