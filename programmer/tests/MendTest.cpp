@@ -99,7 +99,7 @@ TEST_F(MidTransferTest, ALone02IsStatusDoneAndWhatFollowsIsReadAfterIt)
     // 0x02 and then a frame: the second 0x02 breaks the preamble, so the first is a status.
     m_simulator->Inject(Join({STATUS_DONE}, Text(5, "bye")));
     EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
-    ASSERT_TRUE(m_events.WaitForLines(3, LIMIT));
+    ASSERT_TRUE(m_events.WaitForLines(4, LIMIT));
     EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END, "№5 > bye"}));
 }
 
