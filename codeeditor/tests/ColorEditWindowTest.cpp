@@ -58,7 +58,13 @@ struct CEditorWindow {
     CColorEdit& edit = *pParent->pEdit;
 
     CEditorWindow() = default;
-    ~CEditorWindow() { pParent->Destroy(); }
+    ~CEditorWindow()
+    {
+        // Gone at once, so that no later simulated key reaches it.
+        pParent->Hide();
+        pParent->Destroy();
+        wxTheApp->ProcessIdle();
+    }
     CEditorWindow(const CEditorWindow&) = delete;
     CEditorWindow& operator=(const CEditorWindow&) = delete;
 
