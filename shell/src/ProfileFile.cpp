@@ -90,7 +90,14 @@ mode_t CurrentUmask()
 
 bool ReadProfileFile(const std::string& path, std::string& bytes, FileError& error, long long nMaxBytes)
 {
-    // Not blocking: opening a pipe that nobody writes to would otherwise wait for ever.
+    // Looked at before it is opened: opening a device can act on it (a serial line raises its
+    // control lines).
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        error = {false, false, DescribeNotRegular(named.st_mode)};
+        return false;
+    }
+    // Not blocking: should it have become a pipe meanwhile, opening it would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = {false, false, SystemReason()};
