@@ -52,6 +52,8 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
             return false;
         }
         const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+        // An include costs its tags and text, and a little for the file itself, so
+        // that many small files compile but files that each include the next twice stop.
         if (context->nTagsLeft < CMPL_INCLUDE_COST ||
             context->nBytesLeft < static_cast<int64_t>(text.size())) {
             Report(messages, texts::kIncludesTooLarge, name, filePath);

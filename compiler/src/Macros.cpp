@@ -77,7 +77,7 @@ bool cmpl_CollectMacros(std::string_view text, const TagList& tags, MacroTable& 
                 record.strGroup = group;
                 record.strFile = filePath;
             } else {
-                macros.push_back({tag.strText, std::string(body), group, filePath,
+                macros.push_back({std::string(tag.strText), std::string(body), group, filePath,
                                   std::string(DescriptionBefore(tags, i))});
                 macroIndex.Add(macros.size() - 1);
             }
@@ -100,7 +100,7 @@ void cmpl_CollectReferences(const TagList& tags, ReferenceTable& references,
         if (const ptrdiff_t k = index.Find(tags[i].strText); k >= 0) {
             references[k].strFile = filePath;
         } else {
-            references.push_back({tags[i].strText, filePath, std::string(), -1});
+            references.push_back({std::string(tags[i].strText), filePath, std::string(), -1});
             index.Add(references.size() - 1);
         }
     }

@@ -18,7 +18,7 @@ using CodeBuffer = std::vector<uint8_t>;
 // grow exponentially, and so do files that each include the next one twice).
 inline constexpr int64_t CMPL_MAX_EXPANSION_TAGS = 524'288;      // tags made for expansions and included files
 inline constexpr int64_t CMPL_MAX_EXPANSION_BYTES = 8'388'608;   // text tokenized for them
-inline constexpr int64_t CMPL_INCLUDE_COST = 4096;               // tags charged for each included file
+inline constexpr int64_t CMPL_INCLUDE_COST = 256;                // tags charged for opening and compiling a file, besides its own
 inline constexpr size_t CMPL_MAX_EXPANSION_DEPTH = 1000;         // macro uses nested in each other
 inline constexpr size_t CMPL_MAX_CODE_BYTES = 16'777'216;        // code image
 
