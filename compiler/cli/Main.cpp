@@ -32,8 +32,8 @@ constexpr const char* kUsage =
     "  -v       also print the stage markers (cmpl_StringToTags, cmpl_Compile)\n"
     "  --help   show this text\n"
     "\n"
-    "Exit status: 0 compiled and written, 1 the compile failed, 2 bad usage or a\n"
-    "profile that cannot be read.\n";
+    "Exit status: 0 compiled and written, 1 the compile failed, 2 bad usage, a\n"
+    "profile that cannot be read, or messages that cannot be written.\n";
 
 // Command line of "compile".
 struct Options {
@@ -82,10 +82,19 @@ int Compile(const Options& options) {
         cmpl_CompileProfile(path, text, nullptr, nullptr, groups, messages, tags, code);
 
     MessagePrinter printer(path, text);
+    FILE* out = options.bJson ? stdout : stderr;
     if (options.bJson) {
-        printer.PrintJson(messages, stdout);
+        printer.PrintJson(messages, out);
     } else {
-        printer.PrintText(messages, options.bVerbose, stderr);
+        printer.PrintText(messages, options.bVerbose, out);
+    }
+    // Messages that never arrived (a full disk, a closed pipe) are a failure of their own.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        const int writeError = errno;
+        if (out != stderr) {
+            std::fprintf(stderr, "belvane-cli: cannot write the messages: %s\n", std::strerror(writeError));
+        }
+        return 2;
     }
     return compiled ? 0 : 1;
 }

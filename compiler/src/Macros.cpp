@@ -106,9 +106,31 @@ void cmpl_CollectReferences(const TagList& tags, ReferenceTable& references,
     }
 }
 
+namespace {
+
+// True when a file that includes this one defines name: it is not visible here.
+bool DefinedByIncludingFile(std::string_view name, const CompileContext* context) {
+    if (!context) {
+        return false;
+    }
+    for (const MacroTable* table : context->arrIncludingMacros) {
+        if (table->FindMacro(name)) {
+            return true;
+        }
+    }
+    for (const ReferenceTable* table : context->arrIncludingReferences) {
+        if (table->FindReference(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const MacroTable& macros,
                      const ReferenceTable& references, MessageList& messages,
-                     const MacroTable* includedMacros) {
+                     const MacroTable* includedMacros, const CompileContext* context) {
     const NameIndex<MacroTable> macroIndex(macros);
     const NameIndex<ReferenceTable> referenceIndex(references);
     std::optional<NameIndex<MacroTable>> includedIndex;
@@ -123,7 +145,10 @@ bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const Mac
             (includedIndex && includedIndex->Find(tag.strText) >= 0)) {
             continue;
         }
-        messages.Add(FormatText(texts::kUndefinedName, {tag.strText}), tag.nStart, tag.nEnd, filePath);
+        const std::string_view text = DefinedByIncludingFile(tag.strText, context)
+                                          ? texts::kNameOnlyInIncludingFile
+                                          : texts::kUndefinedName;
+        messages.Add(FormatText(text, {tag.strText}), tag.nStart, tag.nEnd, filePath);
         known = false;
     }
     return known;

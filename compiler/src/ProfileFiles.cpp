@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "compiler/Cp1251.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,8 +120,14 @@ std::string cmpl_FolderOf(const std::string& path) {
     return absolute.lexically_normal().parent_path().string();
 }
 
+std::string cmpl_PathText(std::string_view path) {
+    return IsValidUtf8(path) ? Utf8ToCp1251(path) : std::string(path);
+}
+
 std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name) {
-    const fs::path file(name);
+    std::string separated(name);
+    std::replace(separated.begin(), separated.end(), '\\', '/');
+    const fs::path file(separated);
     if (file.is_absolute()) {
         return file.lexically_normal().string();
     }

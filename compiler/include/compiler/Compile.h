@@ -28,6 +28,10 @@ inline constexpr size_t CMPL_MAX_CODE_BYTES = 16'777'216;        // code image
 struct CompileContext {
     std::string strBaseFolder;
     std::vector<FileId> arrIncludeChain;
+    // The macros and references of the files that include the one being compiled,
+    // to tell a name they define (not visible in it) from one nobody defines.
+    std::vector<const MacroTable*> arrIncludingMacros;
+    std::vector<const ReferenceTable*> arrIncludingReferences;
     int64_t nTagsLeft = CMPL_MAX_EXPANSION_TAGS;
     int64_t nBytesLeft = CMPL_MAX_EXPANSION_BYTES;
 };
@@ -65,7 +69,8 @@ bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& m
 // in the file (macros) or in the files it includes.
 bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const MacroTable& macros,
                      const ReferenceTable& references, MessageList& messages,
-                     const MacroTable* includedMacros = nullptr);
+                     const MacroTable* includedMacros = nullptr,
+                     const CompileContext* context = nullptr);
 bool cmpl_GenerateCode(const std::string& filePath, const TagList& tags,
                        ReferenceTable& references, MessageList& messages,
                        CompileSettings& settings, CodeBuffer& code);
