@@ -66,7 +66,7 @@ int Compile(const Options& options) {
                      std::strerror(readError));
         return 2;
     }
-    const std::string text = cmpl_EditorText(bytes);
+    std::string text = cmpl_EditorText(std::move(bytes));
     const std::string folder = cmpl_FolderOf(path);
     if (chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "belvane-cli: cannot enter '%s': %s\n", folder.c_str(),
@@ -81,8 +81,11 @@ int Compile(const Options& options) {
     const bool compiled =
         cmpl_CompileProfile(path, text, nullptr, nullptr, groups, messages, tags, code);
 
-    MessagePrinter printer(path, text);
+    // The tags hold their own copy of the text: the printer takes this one.
+    MessagePrinter printer(path, std::move(text));
     FILE* out = options.bJson ? stdout : stderr;
+    // One write per buffer, not per line: a profile can have a message per byte.
+    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
     if (options.bJson) {
         printer.PrintJson(messages, out);
     } else {

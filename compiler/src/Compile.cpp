@@ -46,7 +46,7 @@ bool cmpl_Compile(std::string_view text, const std::string& filePath, MacroTable
         macros->Append(includedMacros);
         macros->Append(ownMacros);
     }
-    if (!cmpl_ExpandMacros(filePath, tags, ownMacros, messages, context) ||
+    if (!cmpl_ExpandMacros(filePath, tags, ownMacros, messages, context, &includedMacros) ||
         !cmpl_ExpandMacros(filePath, tags, includedMacros, messages, context)) {
         return false;
     }

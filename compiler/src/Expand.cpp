@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "TagWalk.h"
@@ -80,12 +81,12 @@ struct Frame {
 // Expands the uses of one tag list with one macro table, depth first, without
 // recursion of its own so that deep nesting cannot exhaust the stack. Uses of one
 // body share one expansion, tokenized once into the list's store, unless the
-// expansion holds a counter or a name still unexpanded (the included macros may
-// expand it later, differently for each use).
+// expansion holds a counter, or a name that the later pass may expand (its
+// counters would count differently for each use).
 class Expander {
 public:
     Expander(const std::string& filePath, MacroTable& macros, MessageList& messages,
-             CompileContext& context, TagStore& store)
+             CompileContext& context, TagStore& store, const MacroTable* laterMacros)
         : m_filePath(filePath),
           m_macros(macros),
           m_index(macros),
@@ -95,6 +96,9 @@ public:
           m_bodies(macros.size()),
           m_bodyTexts(macros.size()),
           m_shared(macros.size(), nullptr) {
+        if (laterMacros && !laterMacros->empty()) {
+            m_laterIndex.emplace(*laterMacros);
+        }
         m_bucketTop.fill(-1);
     }
 
@@ -132,7 +136,7 @@ public:
             }
             const ptrdiff_t k = m_index.Find(tag.strText);
             if (k < 0) {
-                if (frame.pUse) {
+                if (frame.pUse && (IsCounter(tag.strText) || ExpandedLater(tag.strText))) {
                     frame.bShareable = false;
                 }
                 continue;
@@ -183,6 +187,11 @@ private:
         Enter(tag, expansion, k, own);
         m_stack.back().bShareable = !counter;
         return true;
+    }
+
+    // True when the later pass may expand name.
+    bool ExpandedLater(std::string_view name) const {
+        return m_laterIndex && m_laterIndex->Find(name) >= 0;
     }
 
     // Charges cost to the compile's bounds; reports the use when it goes past them.
@@ -302,6 +311,7 @@ private:
     const std::string& m_filePath;
     MacroTable& m_macros;
     const NameIndex<MacroTable> m_index;
+    std::optional<NameIndex<MacroTable>> m_laterIndex;
     MessageList& m_messages;
     CompileContext& m_context;
     TagStore& m_store;
@@ -316,8 +326,10 @@ private:
 }  // namespace
 
 bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& macros,
-                       MessageList& messages, CompileContext* context) {
+                       MessageList& messages, CompileContext* context,
+                       const MacroTable* laterMacros) {
     CompileContext ownContext;
-    Expander expander(filePath, macros, messages, context ? *context : ownContext, tags.Store());
+    Expander expander(filePath, macros, messages, context ? *context : ownContext, tags.Store(),
+                      laterMacros);
     return expander.Run(tags);
 }

@@ -148,3 +148,18 @@ std::string cmpl_EditorText(std::string_view bytes) {
     }
     return text;
 }
+
+std::string cmpl_EditorText(std::string&& bytes) {
+    size_t kept = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) {
+            break;
+        }
+        if (b >= 32 || b == '\t' || b == '\n') {
+            bytes[kept++] = c;
+        }
+    }
+    bytes.resize(kept);
+    return std::move(bytes);
+}

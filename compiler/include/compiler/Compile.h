@@ -63,8 +63,11 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
                        MessageList& messages, CompileSettings& settings, TagList& tags,
                        const std::string& filePath, CodeBuffer& code, GroupTable& groups,
                        CompileContext* context = nullptr);
+// laterMacros: the table of a later pass over the same tags (the included macros
+// after the file's own), whose names may still be expanded, each use apart.
 bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& macros,
-                       MessageList& messages, CompileContext* context = nullptr);
+                       MessageList& messages, CompileContext* context = nullptr,
+                       const MacroTable* laterMacros = nullptr);
 // includedMacros, when given, is searched as well: the file's names may be defined
 // in the file (macros) or in the files it includes.
 bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const MacroTable& macros,

@@ -49,3 +49,5 @@ std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name
 // and every byte from 1 to 31 other than tab and line feed is dropped (CR LF
 // becomes LF).
 std::string cmpl_EditorText(std::string_view bytes);
+// The same, made in the bytes' own storage.
+std::string cmpl_EditorText(std::string&& bytes);
