@@ -1,5 +1,7 @@
 #include "CodeGenerator.h"
 
+#include <algorithm>
+
 #include "Numbers.h"
 #include "Texts.h"
 
@@ -26,12 +28,10 @@ uint8_t OperatorCode(char c) {
 }  // namespace
 
 const FlatTags::Flat& FlatTags::Entry(size_t i) {
-    while (i - m_nBase >= m_window.size()) {
-        if (!Pull()) {
-            return m_window.back();
-        }
+    while (i >= m_nCount && Pull()) {
     }
-    return m_window[i - m_nBase];
+    const size_t at = std::min(i, m_nCount - 1);
+    return m_blocks[at / kBlock - m_nFirstBlock][at % kBlock];
 }
 
 // Appends the next tag of the walk; false once the end tag is in the window.
@@ -51,22 +51,39 @@ bool FlatTags::Pull() {
             m_stack.push_back({tag.pExpansion, 0});
             continue;
         }
-        Flat& flat = m_window.emplace_back(Flat{tag, m_pFileTag});
-        flat.tag.pExpansion = nullptr;
-        flat.tag.pOrigin = m_stack.size() == 1 ? nullptr : m_pFileTag;
+        Push(tag, m_stack.size() == 1 ? nullptr : m_pFileTag, m_pFileTag);
         return true;
     }
-    if (m_window.empty() || m_window.back().tag.nKind != TAG_END) {
-        m_window.push_back({kEndTag, &kEndTag});
+    if (!m_bEnded) {
+        Push(kEndTag, nullptr, &kEndTag);
+        m_bEnded = true;
     }
     return false;
 }
 
+void FlatTags::Push(const Tag& tag, const Tag* origin, const Tag* fileTag) {
+    if (m_nCount % kBlock == 0) {
+        if (m_spareBlocks.empty()) {
+            m_blocks.push_back(std::make_unique<Flat[]>(kBlock));
+        } else {
+            m_blocks.push_back(std::move(m_spareBlocks.back()));
+            m_spareBlocks.pop_back();
+        }
+    }
+    Flat& flat = m_blocks.back()[m_nCount % kBlock];
+    flat.tag = tag;
+    flat.tag.pExpansion = nullptr;
+    flat.tag.pOrigin = origin;
+    flat.pFileTag = fileTag;
+    ++m_nCount;
+}
+
 void FlatTags::Release(size_t i) {
-    const size_t behind = i - m_nBase;
-    if (behind >= 4096 && behind <= m_window.size()) {
-        m_window.erase(m_window.begin(), m_window.begin() + static_cast<ptrdiff_t>(behind));
-        m_nBase = i;
+    // The block holding the last tag stays: Entry answers with it past the end.
+    while ((m_nFirstBlock + 1) * kBlock <= std::min(i, m_nCount - 1)) {
+        m_spareBlocks.push_back(std::move(m_blocks.front()));
+        m_blocks.pop_front();
+        ++m_nFirstBlock;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ public:
     explicit FlatTags(const TagList& tags) : m_stack{{tags.data(), 0}} {}
 
     // Tag i of the flat list; the end tag at and past its end. An expansion's tag
-    // has pOrigin = the use in the file it came from.
+    // has pOrigin = the use in the file it came from. Stays in place until released.
     const Tag& operator[](size_t i) { return Entry(i).tag; }
     // The tag of the file that tag i is or came from; it outlives the walk.
     const Tag* FileTagOf(size_t i) { return Entry(i).pFileTag; }
@@ -37,12 +38,19 @@ private:
         const Tag* pRun;
         size_t nNext;
     };
+    static constexpr size_t kBlock = 512;
 
     const Flat& Entry(size_t i);
     bool Pull();
+    void Push(const Tag& tag, const Tag* origin, const Tag* fileTag);
 
-    std::deque<Flat> m_window;  // tags m_nBase.. of the flat list
-    size_t m_nBase = 0;
+    // Tags m_nFirstBlock * kBlock .. m_nCount - 1 of the flat list, in blocks that
+    // are reused once released.
+    std::deque<std::unique_ptr<Flat[]>> m_blocks;
+    std::vector<std::unique_ptr<Flat[]>> m_spareBlocks;
+    size_t m_nFirstBlock = 0;
+    size_t m_nCount = 0;
+    bool m_bEnded = false;
     std::vector<Frame> m_stack;
     const Tag* m_pFileTag = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <random>
@@ -106,6 +107,9 @@ bool cmpl_CompileProfile(const std::string& profilePath, std::string_view text, 
     }
 
     code.clear();
+    // Room the image rarely outgrows, so that it is not copied as it grows; only
+    // what is written is touched.
+    code.reserve(std::min(CMPL_MAX_CODE_BYTES, 4 * text.size() + 4096));
     CompileSettings settings;
     std::vector<std::string> compiledFiles;
     CompileContext context = cmpl_MakeContext(profilePath);
