@@ -93,7 +93,8 @@ public:
           m_messages(messages),
           m_context(context),
           m_store(store),
-          m_bodies(macros.size()),
+          m_lastRuns(macros.size(), nullptr),
+          m_lastRunSizes(macros.size(), 0),
           m_bodyTexts(macros.size()),
           m_shared(macros.size(), nullptr) {
         if (laterMacros && !laterMacros->empty()) {
@@ -162,26 +163,38 @@ private:
             return true;
         }
         MacroRecord& macro = m_macros[k];
-        const TagList& body = BodyTags(k);
-        const Cost own{static_cast<int64_t>(body.size()) - 1, static_cast<int64_t>(macro.strBody.size()), 1};
+        const std::string_view text = BodyText(k);
+        const Tag* source = m_lastRuns[k];
+        size_t size = m_lastRunSizes[k];
+        if (!source) {
+            cmpl_StringToTags(text, m_scratch);
+            size = 1;
+            while (m_scratch[size - 1].nKind != TAG_END) {
+                ++size;
+            }
+            source = m_scratch.data();
+        }
+        const Cost own{static_cast<int64_t>(size) - 1, static_cast<int64_t>(text.size()), 1};
         if (!Charge(tag, own)) {
             return false;
         }
-        Tag* expansion = m_store.NewTags(body.size());
-        const std::string_view text = BodyText(k);
-        for (size_t j = 0; j < body.size(); ++j) {
+        Tag* expansion = m_store.NewTags(size);
+        for (size_t j = 0; j < size; ++j) {
             Tag& copy = expansion[j];
-            copy = body[j];
+            copy = source[j];
+            copy.pExpansion = nullptr;
             if (copy.nKind != TAG_END) {
                 copy.strText = text.substr(static_cast<size_t>(copy.nStart), copy.strText.size());
                 copy.pOrigin = &tag;
             }
         }
+        m_lastRuns[k] = expansion;
+        m_lastRunSizes[k] = size;
         tag.pExpansion = expansion;
         const bool counter = IsCounter(tag.strText);
         if (counter && IsDigits(macro.strBody)) {
             macro.strBody = Increment(macro.strBody);
-            m_bodies[k].clear();
+            m_lastRuns[k] = nullptr;
             m_bodyTexts[k] = {};
         }
         Enter(tag, expansion, k, own);
@@ -209,20 +222,6 @@ private:
     static void AddCost(Cost& to, const Cost& cost) {
         to.nTags += cost.nTags;
         to.nBytes += cost.nBytes;
-    }
-
-    // The tags of macro k's body, ended by the end tag: tokenized once per body text.
-    const TagList& BodyTags(size_t k) {
-        TagList& body = m_bodies[k];
-        if (body.empty()) {
-            cmpl_StringToTags(m_macros[k].strBody, body);
-            size_t count = 0;
-            while (body[count].nKind != TAG_END) {
-                ++count;
-            }
-            body.resize(count + 1);
-        }
-        return body;
     }
 
     // Macro k's body as the store keeps it for the expansions: copied once per body text.
@@ -315,7 +314,10 @@ private:
     MessageList& m_messages;
     CompileContext& m_context;
     TagStore& m_store;
-    std::vector<TagList> m_bodies;  // per macro: its body's tags, empty until first used
+    // Per macro: the last expansion made from its body text, copied for the next use.
+    std::vector<const Tag*> m_lastRuns;
+    std::vector<size_t> m_lastRunSizes;
+    TagList m_scratch;  // a body's tags as the lexer makes them
     std::vector<std::string_view> m_bodyTexts;  // per macro: its body in the store, once kept
     std::vector<Tag*> m_shared;     // per macro: the expansion its uses share, once made
     std::unordered_map<const Tag*, Cost> m_costs;  // per shared expansion
