@@ -54,6 +54,19 @@ size_t NextSignificantIn(const Tag* run, size_t i) {
     return j;
 }
 
+// Bodies longer than this are tokenized into an expansion of their own rather
+// than copied from the lexer's tags.
+constexpr size_t kAdoptedBody = 4096;
+
+// The number of tags of a run, its end tag included.
+size_t CountWithEnd(const Tag* run) {
+    size_t size = 1;
+    while (run[size - 1].nKind != TAG_END) {
+        ++size;
+    }
+    return size;
+}
+
 size_t HashOf(std::string_view name) {
     return std::hash<std::string_view>{}(name);
 }
@@ -163,31 +176,48 @@ private:
             return true;
         }
         MacroRecord& macro = m_macros[k];
-        const std::string_view text = BodyText(k);
         const Tag* source = m_lastRuns[k];
         size_t size = m_lastRunSizes[k];
-        if (!source) {
-            cmpl_StringToTags(text, m_scratch);
-            size = 1;
-            while (m_scratch[size - 1].nKind != TAG_END) {
-                ++size;
+        Tag* expansion = nullptr;
+        if (!source && macro.strBody.size() > kAdoptedBody) {
+            // A long body is tokenized straight into the expansion the store keeps.
+            TagList body;
+            cmpl_StringToTags(macro.strBody, body);
+            size = CountWithEnd(body.data());
+            if (!Charge(tag, Cost{static_cast<int64_t>(size) - 1, static_cast<int64_t>(macro.strBody.size()), 1})) {
+                return false;
             }
-            source = m_scratch.data();
-        }
-        const Cost own{static_cast<int64_t>(size) - 1, static_cast<int64_t>(text.size()), 1};
-        if (!Charge(tag, own)) {
-            return false;
-        }
-        Tag* expansion = m_store.NewTags(size);
-        for (size_t j = 0; j < size; ++j) {
-            Tag& copy = expansion[j];
-            copy = source[j];
-            copy.pExpansion = nullptr;
-            if (copy.nKind != TAG_END) {
-                copy.strText = text.substr(static_cast<size_t>(copy.nStart), copy.strText.size());
-                copy.pOrigin = &tag;
+            body.resize(size);
+            expansion = m_store.Adopt(std::move(body));
+            for (size_t j = 0; j + 1 < size; ++j) {
+                expansion[j].pOrigin = &tag;
+            }
+        } else {
+            std::string_view text;
+            if (!source) {
+                text = BodyText(k);
+                cmpl_StringToTags(text, m_scratch);
+                size = CountWithEnd(m_scratch.data());
+                source = m_scratch.data();
+            }
+            if (!Charge(tag, Cost{static_cast<int64_t>(size) - 1, static_cast<int64_t>(macro.strBody.size()), 1})) {
+                return false;
+            }
+            expansion = m_store.NewTags(size);
+            for (size_t j = 0; j < size; ++j) {
+                Tag& copy = expansion[j];
+                copy = source[j];
+                copy.pExpansion = nullptr;
+                if (copy.nKind != TAG_END) {
+                    // The lexer's tags view its own copy; a last expansion's, the store's.
+                    if (text.data()) {
+                        copy.strText = text.substr(static_cast<size_t>(copy.nStart), copy.strText.size());
+                    }
+                    copy.pOrigin = &tag;
+                }
             }
         }
+        const Cost own{static_cast<int64_t>(size) - 1, static_cast<int64_t>(macro.strBody.size()), 1};
         m_lastRuns[k] = expansion;
         m_lastRunSizes[k] = size;
         tag.pExpansion = expansion;

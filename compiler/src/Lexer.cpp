@@ -98,8 +98,9 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
     // The tags view the list's own copy, so the caller's text may change at once.
     text = tagStore.SetText(text);
     if (tags.empty()) {
-        // Room for the tags of most texts, taken without touching it.
-        tags.reserve(text.size() / 3 + 2);
+        // Room for the tags of any text whose tags are separated, taken without
+        // touching it, so that the list is not copied as it grows.
+        tags.reserve(text.size() / 2 + 2);
     }
     const char* s = text.data();
     const size_t size = text.size();
@@ -199,7 +200,7 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
     if (tags.size() > 2 * n + 2) {
         tags.resize(n + 1);
     }
-    if (tags.size() == n + 1 && tags.capacity() == n + 1) {
-        tags.reserve(n + n / 3 + 1);
+    if (tags.size() == n + 1 && tags.capacity() < n + n / 3 + 1) {
+        tags.reserve(n + 2 * (n / 3) + 1);
     }
 }

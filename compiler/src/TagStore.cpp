@@ -48,10 +48,15 @@ Tag* TagStore::NewTags(size_t n) {
     return tags;
 }
 
+Tag* TagStore::Adopt(TagList&& tags) {
+    return m_adopted.emplace_back(std::move(tags)).data();
+}
+
 void TagStore::ClearExpansions() {
     m_texts.clear();
     m_chunks.clear();
     m_shared.clear();
+    m_adopted.clear();
     m_nTextsLeft = 0;
     m_pTextsNext = nullptr;
     m_nTagsLeft = 0;

@@ -41,6 +41,8 @@ struct Tag {
     const Tag* pOrigin = nullptr;
 };
 
+class TagList;
+
 // What the tags of one list view: a copy of the tokenized text, and the texts and
 // tags of the expansions that macro expansion attached. Addresses stay put until
 // the list is re-tokenized or destroyed.
@@ -52,6 +54,8 @@ public:
     std::string_view KeepText(std::string_view text);
     // n tags that stay at their address.
     Tag* NewTags(size_t n);
+    // Keeps a whole list (its tags and what they view) as an expansion; its first tag.
+    Tag* Adopt(TagList&& tags);
     // An expansion that several uses share: complete, nothing in it is expanded later.
     void MarkShared(const Tag* expansion) { m_shared.insert(expansion); }
     bool IsShared(const Tag* expansion) const { return m_shared.contains(expansion); }
@@ -63,6 +67,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_texts;
     std::vector<std::unique_ptr<Tag[]>> m_chunks;
     std::unordered_set<const Tag*> m_shared;
+    std::vector<TagList> m_adopted;
     size_t m_nTextsLeft = 0;
     char* m_pTextsNext = nullptr;
     size_t m_nTagsLeft = 0;
