@@ -3,7 +3,7 @@
 # a 256 KiB profile with about 16,000 uses of 600 macros whose bodies are about
 # five tags, a third of them using another macro. Both run RUNS times, one after
 # the other in each round, so a busy machine slows both alike; the medians and
-# their ratio are printed.
+# their ratio are printed, then the CPU time of each.
 #
 #   compiler/bench/compare_cpp.sh [BELVANE_CLI] [RUNS]
 set -euo pipefail
@@ -66,6 +66,20 @@ for ((r = 0; r < runs; ++r)); do
   cpp_times+=($(( (t2 - t1) / 1000 )))
 done
 
+# CPU time (user + system) of RUNS runs of a command, in ms per run: steadier
+# than the wall time when other work shares the machine.
+cpu_ms() {
+  local line
+  line=$( (for ((r = 0; r < runs; ++r)); do "$@" >/dev/null 2>&1; done; times) | tail -1)
+  awk -v l="$line" -v n="$runs" 'BEGIN {
+    split(l, t, " "); total = 0
+    for (i = 1; i <= 2; ++i) { split(t[i], p, "m"); sub("s", "", p[2]); total += p[1] * 60 + p[2] }
+    printf "%.2f", total * 1000 / n
+  }'
+}
+cli_cpu=$(cpu_ms "$cli" compile "$dir/profile.ev")
+cpp_cpu=$(cpu_ms cpp -P "$dir/profile.c")
+
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 cli_us=$(median "${cli_times[@]}")
 cpp_us=$(median "${cpp_times[@]}")
@@ -74,3 +88,5 @@ echo "profile: $size bytes, 600 macros, 16000 uses; $runs runs each"
 printf 'belvane-cli compile  median %8.2f ms\n' "$(awk -v t="$cli_us" 'BEGIN { print t / 1000 }')"
 printf 'cpp -P               median %8.2f ms\n' "$(awk -v t="$cpp_us" 'BEGIN { print t / 1000 }')"
 printf 'ratio                       %8.2f (goal <= 0.50)\n' "$(awk -v a="$cli_us" -v b="$cpp_us" 'BEGIN { print a / b }')"
+printf 'CPU time per run: belvane-cli %s ms, cpp %s ms, ratio %s\n' "$cli_cpu" "$cpp_cpu" \
+  "$(awk -v a="$cli_cpu" -v b="$cpp_cpu" 'BEGIN { printf "%.2f", a / b }')"
