@@ -135,29 +135,23 @@ std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name
 }
 
 std::string cmpl_EditorText(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b == 0) {
-            break;
-        }
-        if (b >= 32 || b == '\t' || b == '\n') {
-            text += c;
-        }
-    }
-    return text;
+    return cmpl_EditorText(std::string(bytes));
 }
 
 std::string cmpl_EditorText(std::string&& bytes) {
+    // A lone CR ends a line as CR LF does, so names on either side never join.
     size_t kept = 0;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0) {
             break;
         }
-        if (b >= 32 || b == '\t' || b == '\n') {
-            bytes[kept++] = c;
+        if (b == '\r') {
+            if (i + 1 == bytes.size() || bytes[i + 1] != '\n') {
+                bytes[kept++] = '\n';
+            }
+        } else if (b >= 32 || b == '\t' || b == '\n') {
+            bytes[kept++] = bytes[i];
         }
     }
     bytes.resize(kept);

@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "compiler/Cp1251.h"
+#include "compiler/ProfileFiles.h"
 
 namespace {
 
@@ -99,6 +100,39 @@ TEST(Cli, SuccessfulCompile) {
     EXPECT_EQ(verbose.nStatus, 0);
     EXPECT_EQ(verbose.strErr, lines[0] + "\ncmpl_StringToTags\ncmpl_Compile\n" + lines[1] + "\n" +
                                   lines[2] + "\n" + lines[3] + "\n");
+}
+
+TEST(Cli, LoneCarriageReturnsEndLines) {
+    // Line ends as saved by other editors: each must end a line, so "#S 0 A #." and "##V 1"
+    // stay apart and the profile compiles to the same bytes as with CR LF.
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"CR LF", "##V 1\r\n#S 0 A #.\r\nA { 1 }\r\n"},
+        {"lone CR", "##V 1\r#S 0 A #.\rA { 1 }\r"},
+        {"LF", "##V 1\n#S 0 A #.\nA { 1 }\n"},
+        {"mixed", "##V 1\r\r\n#S 0 A #.\n\rA { 1 }"},
+    };
+    for (const auto& [name, profile] : cases) {
+        SCOPED_TRACE(name);
+        test::TempDir dir;
+        dir.Write("dev.ev", profile);
+        const CliRun run = RunCli("compile dev.ev", dir.Path());
+        EXPECT_EQ(run.nStatus, 0) << run.strErr;
+        EXPECT_EQ(test::Hex(test::ReadBytes(dir / "dev.evc")),
+                  test::Hex(std::string("unknown\0\x02\0\x81\x01\xFF", 13)));
+    }
+}
+
+TEST(Cli, EditorTextOfFileBytes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a\r\nb", "a\nb"},         {"a\rb", "a\nb"},     {"a\r\rb", "a\n\nb"},
+        {"a\r", "a\n"},              {"\r\n\r", "\n\n"}, {"a\tb\x01\x0C", "a\tb"},
+        {std::string("a\0\rb", 4), "a"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        SCOPED_TRACE(test::Hex(bytes));
+        EXPECT_EQ(cmpl_EditorText(std::string_view(bytes)), text);
+        EXPECT_EQ(cmpl_EditorText(std::string(bytes)), text);
+    }
 }
 
 TEST(Cli, ErrorsAndWarningsWithTheirPositions) {

@@ -46,8 +46,8 @@ std::string cmpl_FolderOf(const std::string& path);
 std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name);
 
 // The text the editor holds for a file's bytes: the text ends at the first NUL,
-// and every byte from 1 to 31 other than tab and line feed is dropped (CR LF
-// becomes LF).
+// CR LF and a lone CR become LF, and every other byte from 1 to 31 but tab is
+// dropped.
 std::string cmpl_EditorText(std::string_view bytes);
 // The same, made in the bytes' own storage.
 std::string cmpl_EditorText(std::string&& bytes);
