@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ConvertCommand.h"
 #include "packer/FileBytes.h"
 #include "packer/PlaybackImage.h"
 #include "packer/SoundContainer.h"
@@ -21,7 +22,8 @@ constexpr int EXIT_IO_OR_USAGE = 2;
 
 int Usage()
 {
-    std::fputs("usage: harlune-cli pack OUT.psnd WAV...\n"
+    std::fputs("usage: harlune-cli pack [--convert[=8000|16000]] OUT.psnd WAV...\n"
+               "       harlune-cli convert IN OUT.wav [--rate 8000|16000] [--no-normalize]\n"
                "       harlune-cli list PACK.psnd\n"
                "       harlune-cli unpack PACK.psnd DIR\n",
                stderr);
@@ -34,14 +36,14 @@ int Fail(const std::string& message)
     return EXIT_IO_OR_USAGE;
 }
 
-int Pack(const std::string& out, const std::vector<std::string>& wavs)
+int Pack(const std::string& out, const std::vector<std::string>& wavs, const PackConversion& conversion)
 {
     SoundList sounds;
     int status = EXIT_ALL_ACCEPTED;
     for (const std::string& wav : wavs) {
         SoundEntry sound;
         std::string message;
-        if (ReadWavFile(wav, sound, message)) {
+        if (ReadPackInput(wav, conversion, sound, message)) {
             sounds.push_back(std::move(sound));
         } else {
             std::fprintf(stderr, "%s: %s\n", wav.c_str(), message.c_str());
@@ -119,9 +121,15 @@ int Unpack(const std::string& path, const std::string& dir)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "convert")
+        return RunConvert({args.begin() + 1, args.end()});
+    PackConversion conversion;
+    std::string error;
+    if (!args.empty() && args[0] == "pack" && !TakePackConversion(args, conversion, error))
+        return Fail(error);
     if (args.size() >= 3 && args[0] == "pack")
-        return Pack(args[1], {args.begin() + 2, args.end()});
+        return Pack(args[1], {args.begin() + 2, args.end()}, conversion);
     if (args.size() == 2 && args[0] == "list")
         return List(args[1]);
     if (args.size() == 3 && args[0] == "unpack")

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "packer/SoundName.h"
+#include "packer/WavReader.h"
 
 namespace {
 
@@ -305,6 +306,14 @@ ConvertStatus Convert(const std::string& file, const std::string& title, const C
 }
 
 }  // namespace
+
+bool ConversionMayHelp(const std::string& wavMessage)
+{
+    for (const char* text : {MSG_NOT_WAV, MSG_NOT_PCM, MSG_NOT_MONO, MSG_NOT_RATE, MSG_NOT_8BIT, MSG_WAV_ERROR})
+        if (wavMessage == text)
+            return true;
+    return false;
+}
 
 uint32_t ConvertedRate(const ConvertOptions& options, uint32_t sourceRate)
 {

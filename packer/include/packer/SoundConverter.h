@@ -37,6 +37,10 @@ enum ConvertStatus {
 // not say); returning false cancels the conversion.
 using ConvertProgress = std::function<bool(uint64_t nDone, uint64_t nTotal)>;
 
+// Whether the WAV checks' message rejects a file that converting could make
+// acceptable: one of the checks' own texts, not a file that cannot be read.
+bool ConversionMayHelp(const std::string& wavMessage);
+
 // Samples per second that options give for a source at sourceRate.
 uint32_t ConvertedRate(const ConvertOptions& options, uint32_t sourceRate);
 
