@@ -54,8 +54,10 @@ struct ScriptedPrompts : CPackerPrompts {
         return convertOptions.has_value();
     }
     // The rejection's text is kept among the messages, as the plain message box's is.
+    std::vector<wxString> offers;
     bool OfferConversion(wxWindow*, const wxString& text) override
     {
+        offers.push_back(text);
         messages.push_back(text);
         return convertRejected;
     }
