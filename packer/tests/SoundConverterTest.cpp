@@ -20,19 +20,18 @@ struct Source {
     int format;
     int channels;
     int rate;
-    bool bLossy;
 };
 
 const Source SOURCES[] = {
-    {"pcm16-stereo-44k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, false},
-    {"pcm24-48k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000, false},
-    {"float-22k.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050, false},
-    {"extensible-32k.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 32000, false},
-    {"stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, false},
-    {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100, true},
-    {"stereo.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, true},
-    {"stereo.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100, true},
-    {"device-8k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000, false},
+    {"pcm16-stereo-44k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100},
+    {"pcm24-48k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 48000},
+    {"float-22k.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050},
+    {"extensible-32k.wav", SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 32000},
+    {"stereo.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100},
+    {"stereo.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 44100},
+    {"stereo.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000},
+    {"stereo.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 2, 44100},
+    {"device-8k.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 8000},
 };
 
 double Decibels(double ratio)
@@ -90,9 +89,7 @@ TEST_F(SoundConverterTest, SineKeepsFrequencyLevelAndLength)
             EXPECT_EQ(checked.rateCode, rate / 1000);
             EXPECT_EQ(checked.samples, sound.samples);
 
-            // Lossy coders may keep a few frames of padding.
-            const double tolerance = source.bLossy ? rate * 0.06 : 1.0;
-            EXPECT_NEAR(static_cast<double>(sound.samples.size()), rate, tolerance);
+            EXPECT_NEAR(static_cast<double>(sound.samples.size()), rate, 1.0);
 
             // Measured over whole periods in the middle, away from the edges.
             const size_t count = rate / 2;
@@ -123,6 +120,29 @@ TEST_F(SoundConverterTest, NormalizingBringsThePeakJustUnderFullScale)
     std::string message;
     ASSERT_EQ(ConvertSoundFile(path, {}, byDefault, message), CONVERT_DONE) << message;
     EXPECT_EQ(byDefault.samples, sound.samples);
+}
+
+// Channels are averaged: a tone on one channel of two comes out at half its
+// level, and opposite channels cancel.
+TEST_F(SoundConverterTest, ChannelsAreMixedByTheirAverage)
+{
+    const Source stereo = SOURCES[0];
+    const SignalFunction tone = Sine(1000, 0.5, stereo.rate);
+    const struct {
+        const char* name;
+        SignalFunction signal;
+        double level;
+    } cases[] = {
+        {"left-only.wav", [&](int64_t frame, int channel) { return channel == 0 ? tone(frame, 0) : 0.0; }, 0.25},
+        {"opposite.wav", [&](int64_t frame, int channel) { return channel == 0 ? tone(frame, 0) : -tone(frame, 0); },
+         0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write({c.name, stereo.format, 2, stereo.rate}, c.signal);
+        const SoundEntry sound = Convert(path, 8000, false);
+        EXPECT_NEAR(ToneAmplitude(sound.samples, 8000, 1000, 2000, 4000), c.level, 0.01);
+    }
 }
 
 TEST_F(SoundConverterTest, ToneAboveHalfTheRateIsFilteredOut)
@@ -295,7 +315,7 @@ TEST_F(SoundConverterTest, ProgressIsReportedAndCanCancel)
 
 TEST_F(SoundConverterTest, NamedByTheUsualRule)
 {
-    const std::string path = Write({"door.bell.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, false},
+    const std::string path = Write({"door.bell.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000},
                                    Sine(1000, 0.5, 8000), 0.1);
     EXPECT_EQ(Convert(path, 8000, true).name, "door");
 
