@@ -249,6 +249,11 @@ ConvertStatus Converter::Run(SNDFILE* file, const SF_INFO& info, SoundEntry& ent
     }
     if (sf_error(file) != SF_ERR_NO_ERROR)
         return Fail(message, CannotConvert(m_strFile, Reason(sf_strerror(file))));
+    // A file cut short decodes without an error, only fewer frames than its
+    // header gives. An MP3's count is an estimate, so it is not held to it.
+    if (bKnownLength && done < total && (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG)
+        return Fail(message, CannotConvert(m_strFile, "it ends early, after " + std::to_string(done) + " of its " +
+                                                          std::to_string(total) + " frames (cut short or damaged)"));
     if (resampler && !Resample(resampler.get(), nullptr, 0, message))
         return CONVERT_FAILED;
 

@@ -264,6 +264,22 @@ TEST_F(SoundConverterTest, DamagedFilesNeverCrash)
     }
 }
 
+// A file whose header gives more frames than it holds is refused, not
+// converted into a shorter sound. (A WAV file's decoder quietly takes the
+// length it finds; an MP3's length is an estimate.)
+TEST_F(SoundConverterTest, FileCutShortIsRefused)
+{
+    const Source flac = SOURCES[4];
+    const std::string path = Write(flac, Sine(440, 0.5, flac.rate));
+    std::vector<uint8_t> bytes = ReadBytes(path);
+    bytes.resize(bytes.size() / 2);
+    SoundEntry entry;
+    std::string message;
+    EXPECT_EQ(ConvertSoundBytes(bytes, "cut.flac", {}, entry, message), CONVERT_FAILED);
+    EXPECT_TRUE(message.starts_with("Cannot convert the file \"cut.flac\": it ends early, after ")) << message;
+    EXPECT_NE(message.find("of its 44100 frames"), std::string::npos) << message;
+}
+
 TEST_F(SoundConverterTest, TooLongIsRefusedBeforeDecoding)
 {
     const std::string path = Write(SOURCES[0], Sine(1000, 0.5, 44100), 2.0);
