@@ -16,12 +16,11 @@ struct PackConversion {
     ConvertOptions options;
 };
 
-// Takes "--convert" or "--convert=RATE" out of pack's arguments. False, with
-// error set, for a rate other than 8000 or 16000.
-bool TakePackConversion(std::vector<std::string>& args, PackConversion& conversion, std::string& error);
+// Reads pack's option "--convert" or "--convert=RATE" into conversion. False
+// for any other argument, and with error set for a rate other than 8000 or 16000.
+bool ReadPackConversion(const std::string& arg, PackConversion& conversion, std::string& error);
 
-// One file to pack: as it stands when the WAV checks accept it; otherwise,
-// with conversion on, converted (and "converted FILE" printed). On failure
-// message holds the check's text, or the conversion's reason.
-bool ReadPackInput(const std::string& path, const PackConversion& conversion, SoundEntry& sound,
-                   std::string& message);
+// Converts a file to pack that the WAV checks rejected, printing "converted
+// FILE". On failure message gives the reason, naming the file.
+bool ConvertPackInput(const std::string& path, const PackConversion& conversion, SoundEntry& sound,
+                      std::string& message);

@@ -45,6 +45,8 @@ private:
     void ShowPackSize();
     void ShowSelected();
     bool SavePack();
+    bool WritePack(const wxString& path);
+    bool AskSaveChangesFirst();
     void StartProgrammer();
     // Converts the file on a worker thread while progress shows, and adds the
     // sound; asks for the options first when there are none yet.
@@ -54,6 +56,7 @@ private:
     CSoundPlayer m_player;
     SoundList m_sounds;
     wxString m_strLastContainer;  // written or read last; what "Programming pack" sends
+    size_t m_nSavedFingerprint = 0;  // of the sounds as last written or read
     bool m_bToldNoAudio = false;
 
     wxListBox* m_pList = nullptr;

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "packer/SoundName.h"
-#include "packer/WavReader.h"
 
 namespace {
 
@@ -312,14 +311,6 @@ ConvertStatus Convert(const std::string& file, const std::string& title, const C
 
 }  // namespace
 
-bool ConversionMayHelp(const std::string& wavMessage)
-{
-    for (const char* text : {MSG_NOT_WAV, MSG_NOT_PCM, MSG_NOT_MONO, MSG_NOT_RATE, MSG_NOT_8BIT, MSG_WAV_ERROR})
-        if (wavMessage == text)
-            return true;
-    return false;
-}
-
 uint32_t ConvertedRate(const ConvertOptions& options, uint32_t sourceRate)
 {
     if (options.nRate == 8000 || options.nRate == 16000)
@@ -335,6 +326,13 @@ ConvertStatus ConvertSoundFile(const std::string& path, const ConvertOptions& op
         title = std::filesystem::path(path).filename().string();
     } catch (...) {
         title = path;
+    }
+    // Opening a pipe or a device could wait for ever.
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    if (!error && type != std::filesystem::file_type::regular) {
+        message = CannotConvert(path, "it is not a regular file");
+        return CONVERT_FAILED;
     }
     return Convert(path, title, options, entry, message, progress,
                    [&path](SF_INFO& info) { return sf_open(path.c_str(), SFM_READ, &info); });

@@ -148,12 +148,17 @@ TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
     EXPECT_NE(run.err.find(m_strFlac + ": is not WAV format!!!"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(m_dir.File("loud.wav") + ": is not WAV mono format!!!"), std::string::npos) << run.err;
 
-    args = {"pack", "--convert=8000", m_dir.File("converted.psnd")};
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("plain.psnd")));
+
+    // With it, what the checks reject is converted; what cannot be converted is
+    // told, and --skip-bad packs the rest.
+    args = {"pack", "--convert=8000", "--skip-bad", m_dir.File("converted.psnd")};
     args.insert(args.end(), inputs.begin(), inputs.end());
     run = RunCli(m_dir, args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "converted " + m_strFlac + "\nconverted " + m_dir.File("loud.wav") + "\n");
-    EXPECT_NE(run.err.find(m_dir.File("notes.txt") + ": Cannot convert the file"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Cannot convert the file \"" + m_dir.File("notes.txt") + "\": "), std::string::npos)
+        << run.err;
     SoundList sounds;
     std::string error;
     ASSERT_TRUE(ReadContainer(m_dir.File("converted.psnd"), sounds, error)) << error;

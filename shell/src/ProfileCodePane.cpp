@@ -23,7 +23,7 @@ CProfileCodePane::CProfileCodePane(wxWindow* pParent, CBelvaneDoc* pDoc)
     auto* const pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pEdit, 1, wxEXPAND);
     SetSizer(pSizer);
-    m_visibleTags = TagsBeforeEnd(m_pDoc->m_tags);
+    m_visibleTags = TagsBeforeEnd(m_colorTags);
     Bind(UWM_TEXT_CHANGED, &CProfileCodePane::OnTextChanged, this);
     Bind(UWM_GET_TEXT_COLOR, &CProfileCodePane::OnGetTextColor, this);
 }
@@ -44,7 +44,6 @@ bool CProfileCodePane::CheckProfile()
     m_groups.RemoveAll();
     const bool bCompiled = cmpl_CompileProfile(m_pDoc->m_strFilePath, m_pEdit->GetText(), &m_macros, &m_references,
                                                m_groups, m_messages, m_pDoc->m_tags, m_pDoc->m_code);
-    m_visibleTags = TagsBeforeEnd(m_pDoc->m_tags);
     if (!m_messages.empty()) {
         ShellPrompts().SetStatusText(Cp1251ToUtf8(m_messages.back().strText));
     }
@@ -52,10 +51,17 @@ bool CProfileCodePane::CheckProfile()
     return bCompiled;
 }
 
-void CProfileCodePane::OnTextChanged(wxCommandEvent&)
+void CProfileCodePane::RetokenizeText()
 {
     cmpl_StringToTags(m_pEdit->GetText(), m_pDoc->m_tags);
-    m_visibleTags = TagsBeforeEnd(m_pDoc->m_tags);
+    cmpl_StringToTags(m_pEdit->GetText(), m_colorTags);
+    m_visibleTags = TagsBeforeEnd(m_colorTags);
+}
+
+void CProfileCodePane::OnTextChanged(wxCommandEvent&)
+{
+    RetokenizeText();
+    m_pDoc->UpdateModifiedMark();
 }
 
 void CProfileCodePane::OnGetTextColor(CTextColorEvent& event)

@@ -23,6 +23,8 @@ bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
 void CProfileCodeView::OnUpdate(wxView*, wxObject*)
 {
     m_pPane->LoadDocumentText();
+    m_bTextTakenOver = true;
+    static_cast<CBelvaneDoc*>(GetDocument())->UpdateModifiedMark();
     m_pPane->GetEdit().SetFocus();
 }
 

@@ -37,15 +37,12 @@ enum ConvertStatus {
 // not say); returning false cancels the conversion.
 using ConvertProgress = std::function<bool(uint64_t nDone, uint64_t nTotal)>;
 
-// Whether the WAV checks' message rejects a file that converting could make
-// acceptable: one of the checks' own texts, not a file that cannot be read.
-bool ConversionMayHelp(const std::string& wavMessage);
-
 // Samples per second that options give for a source at sourceRate.
 uint32_t ConvertedRate(const ConvertOptions& options, uint32_t sourceRate);
 
-// Converts the file at path (UTF-8) and names the sound after the file's title,
-// as a WAV file's sound is named. On failure sets message to a sentence naming
+// Converts the file at path (as the file system spells it) and names the sound
+// after the file's title, as a WAV file's sound is named. Folders, pipes and
+// devices are refused unopened. On failure sets message to a sentence naming
 // the file and the reason. Never throws.
 ConvertStatus ConvertSoundFile(const std::string& path, const ConvertOptions& options, SoundEntry& entry,
                                std::string& message, const ConvertProgress& progress = {});

@@ -28,8 +28,14 @@ private:
     void OnTextChanged(wxCommandEvent& event);
     void OnGetTextColor(CTextColorEvent& event);
 
+    // Tokenizes the edit's text into the document's list and into the pane's own.
+    void RetokenizeText();
+
     CBelvaneDoc* m_pDoc;
     CColorEdit* m_pEdit = nullptr;
+    // The colours come from the pane's own tags of the edit's text: the document's list is refilled
+    // by others too (form binding, programming), which would leave a view into it dangling.
+    TagList m_colorTags = TagList(1);
     std::span<const Tag> m_visibleTags;
     MessageList m_messages;
     MacroTable m_macros;
