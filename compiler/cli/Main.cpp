@@ -32,8 +32,8 @@ constexpr const char* kUsage =
     "  -v       also print the stage markers (cmpl_StringToTags, cmpl_Compile)\n"
     "  --help   show this text\n"
     "\n"
-    "Exit status: 0 compiled and written, 1 the compile failed, 2 bad usage or a\n"
-    "profile that cannot be read.\n";
+    "Exit status: 0 compiled and written, 1 the compile failed, 2 bad usage, a\n"
+    "profile that cannot be read, or messages that cannot be written.\n";
 
 // Command line of "compile".
 struct Options {
@@ -66,7 +66,7 @@ int Compile(const Options& options) {
                      std::strerror(readError));
         return 2;
     }
-    const std::string text = cmpl_EditorText(bytes);
+    std::string text = cmpl_EditorText(std::move(bytes));
     const std::string folder = cmpl_FolderOf(path);
     if (chdir(folder.c_str()) != 0) {
         std::fprintf(stderr, "belvane-cli: cannot enter '%s': %s\n", folder.c_str(),
@@ -81,11 +81,23 @@ int Compile(const Options& options) {
     const bool compiled =
         cmpl_CompileProfile(path, text, nullptr, nullptr, groups, messages, tags, code);
 
-    MessagePrinter printer(path, text);
+    // The tags hold their own copy of the text: the printer takes this one.
+    MessagePrinter printer(path, std::move(text));
+    FILE* out = options.bJson ? stdout : stderr;
+    // One write per buffer, not per line: a profile can have a message per byte.
+    std::setvbuf(stderr, nullptr, _IOFBF, 1 << 16);
     if (options.bJson) {
-        printer.PrintJson(messages, stdout);
+        printer.PrintJson(messages, out);
     } else {
-        printer.PrintText(messages, options.bVerbose, stderr);
+        printer.PrintText(messages, options.bVerbose, out);
+    }
+    // Messages that never arrived (a full disk, a closed pipe) are a failure of their own.
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        const int writeError = errno;
+        if (out != stderr) {
+            std::fprintf(stderr, "belvane-cli: cannot write the messages: %s\n", std::strerror(writeError));
+        }
+        return 2;
     }
     return compiled ? 0 : 1;
 }

@@ -41,22 +41,32 @@ std::string JsonString(const std::string& utf8) {
     return out + "\"";
 }
 
+std::vector<size_t> LineStarts(const std::string& text) {
+    std::vector<size_t> starts{0};
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+        starts.push_back(i + 1);
+    }
+    return starts;
+}
+
 }  // namespace
 
 MessagePrinter::MessagePrinter(std::string profilePath, std::string profileText)
     : m_profilePath(std::move(profilePath)) {
-    m_texts.emplace(m_profilePath, std::move(profileText));
+    std::vector<size_t> starts = LineStarts(profileText);
+    m_sources.emplace(m_profilePath, Source{std::move(profileText), std::move(starts)});
 }
 
-const std::string* MessagePrinter::TextOf(const std::string& file) {
-    auto it = m_texts.find(file);
-    if (it == m_texts.end()) {
+const MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) {
+    auto it = m_sources.find(file);
+    if (it == m_sources.end()) {
         std::string bytes;
         if (cmpl_ReadFile(file, bytes) != 0) {
             return nullptr;
         }
         bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-        it = m_texts.emplace(file, std::move(bytes)).first;
+        std::vector<size_t> starts = LineStarts(bytes);
+        it = m_sources.emplace(file, Source{std::move(bytes), std::move(starts)}).first;
     }
     return &it->second;
 }
@@ -74,16 +84,16 @@ void MessagePrinter::PrintText(const MessageList& messages, bool verbose, FILE* 
             continue;
         }
         const std::string file = DisplayPath(message.strFile);
-        const std::string* source = message.nStart >= 0 ? TextOf(message.strFile) : nullptr;
-        if (!source || static_cast<size_t>(message.nStart) > source->size()) {
+        const Source* source = message.nStart >= 0 ? SourceOf(message.strFile) : nullptr;
+        const auto start = static_cast<size_t>(message.nStart);
+        if (!source || start > source->strText.size()) {
             std::fprintf(out, "%s: %.*s: %s\n", file.c_str(), static_cast<int>(severity.size()),
                          severity.data(), text.c_str());
             continue;
         }
-        const std::string_view before(source->data(), static_cast<size_t>(message.nStart));
-        const size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.end(), '\n'));
-        const size_t lineStart = before.rfind('\n');
-        const size_t column = message.nStart - (lineStart == std::string_view::npos ? 0 : lineStart + 1) + 1;
+        const std::vector<size_t>& starts = source->arrLineStarts;
+        const size_t line = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), start) - starts.begin());
+        const size_t column = start - starts[line - 1] + 1;
         std::fprintf(out, "%s:%zu:%zu: %.*s: %s\n", file.c_str(), line, column,
                      static_cast<int>(severity.size()), severity.data(), text.c_str());
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "compiler/Messages.h"
 
@@ -21,8 +22,14 @@ public:
     void PrintJson(const MessageList& messages, FILE* out);
 
 private:
-    const std::string* TextOf(const std::string& file);
+    // A file's text and where its lines start, found once per file.
+    struct Source {
+        std::string strText;
+        std::vector<size_t> arrLineStarts;
+    };
+
+    const Source* SourceOf(const std::string& file);
 
     std::string m_profilePath;
-    std::map<std::string, std::string> m_texts;  // file path -> the text its offsets index
+    std::map<std::string, Source> m_sources;  // file path -> the text its offsets index
 };

@@ -1,5 +1,7 @@
 #include "CodeGenerator.h"
 
+#include <algorithm>
+
 #include "Numbers.h"
 #include "Texts.h"
 
@@ -23,42 +25,78 @@ uint8_t OperatorCode(char c) {
     }
 }
 
-// The file's tags with every macro use replaced by its expansion, recursively,
-// ended by an end tag.
-void Flatten(const TagList& tags, std::vector<const Tag*>& flat) {
-    // A list being walked and the next tag to take from it.
-    struct Frame {
-        const TagList* pList;
-        size_t nNext;
-    };
-    std::vector<Frame> stack{{&tags, 0}};
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        const Tag& tag = (*frame.pList)[frame.nNext];
+}  // namespace
+
+const FlatTags::Flat& FlatTags::Entry(size_t i) {
+    while (i >= m_nCount && Pull()) {
+    }
+    const size_t at = std::min(i, m_nCount - 1);
+    return m_blocks[at / kBlock - m_nFirstBlock][at % kBlock];
+}
+
+// Appends the next tag of the walk; false once the end tag is in the window.
+bool FlatTags::Pull() {
+    while (!m_stack.empty()) {
+        Frame& frame = m_stack.back();
+        const Tag& tag = frame.pRun[frame.nNext];
         if (tag.nKind == TAG_END) {
-            stack.pop_back();
+            m_stack.pop_back();
             continue;
         }
         ++frame.nNext;
-        if (tag.pExpansion) {
-            stack.push_back({tag.pExpansion.get(), 0});
-        } else {
-            flat.push_back(&tag);
+        if (m_stack.size() == 1) {
+            m_pFileTag = &tag;
         }
+        if (tag.pExpansion) {
+            m_stack.push_back({tag.pExpansion, 0});
+            continue;
+        }
+        Push(tag, m_stack.size() == 1 ? nullptr : m_pFileTag, m_pFileTag);
+        return true;
     }
-    flat.push_back(&kEndTag);
+    if (!m_bEnded) {
+        Push(kEndTag, nullptr, &kEndTag);
+        m_bEnded = true;
+    }
+    return false;
 }
 
-}  // namespace
+void FlatTags::Push(const Tag& tag, const Tag* origin, const Tag* fileTag) {
+    if (m_nCount % kBlock == 0) {
+        if (m_spareBlocks.empty()) {
+            m_blocks.push_back(std::make_unique<Flat[]>(kBlock));
+        } else {
+            m_blocks.push_back(std::move(m_spareBlocks.back()));
+            m_spareBlocks.pop_back();
+        }
+    }
+    Flat& flat = m_blocks.back()[m_nCount % kBlock];
+    flat.tag = tag;
+    flat.tag.pExpansion = nullptr;
+    flat.tag.pOrigin = origin;
+    flat.pFileTag = fileTag;
+    ++m_nCount;
+}
+
+void FlatTags::Release(size_t i) {
+    // The block holding the last tag stays: Entry answers with it past the end.
+    while ((m_nFirstBlock + 1) * kBlock <= std::min(i, m_nCount - 1)) {
+        m_spareBlocks.push_back(std::move(m_blocks.front()));
+        m_blocks.pop_front();
+        ++m_nFirstBlock;
+    }
+}
 
 bool CodeGenerator::Run(const TagList& tags) {
-    Flatten(tags, m_flat);
+    FlatTags flat(tags);
+    m_pFlat = &flat;
     size_t i = 0;
-    while (m_flat[i]->nKind != TAG_END) {
-        m_pCurrent = m_flat[i];
+    while (flat[i].nKind != TAG_END) {
+        m_pCurrent = &flat[i];
         if (!Step(i)) {
             return false;
         }
+        flat.Release(i);
     }
     if (!m_conditions.empty()) {
         return ConditionError(*m_conditions.back().pDirective);
@@ -67,7 +105,7 @@ bool CodeGenerator::Run(const TagList& tags) {
 }
 
 bool CodeGenerator::Step(size_t& i) {
-    const Tag& tag = *m_flat[i];
+    const Tag& tag = (*m_pFlat)[i];
     switch (tag.nKind) {
     case TAG_COMMENT:
     case TAG_DOC_COMMENT:
@@ -109,13 +147,13 @@ bool CodeGenerator::Step(size_t& i) {
 }
 
 bool CodeGenerator::Name(size_t& i) {
-    const Tag& tag = *m_flat[i];
+    const Tag& tag = (*m_pFlat)[i];
     const ptrdiff_t k = m_referenceIndex.Find(tag.strText);
     if (k >= 0) {
         const size_t next = NextSignificant(i);
-        if (m_flat[next]->nKind == TAG_COLON) {
+        if ((*m_pFlat)[next].nKind == TAG_COLON) {
             m_references[k].nCodePos = static_cast<int32_t>(m_image.Size());
-            m_labels[k] = &tag;
+            m_labels[k] = m_pFlat->FileTagOf(i);
             i = next + 1;
             return true;
         }
@@ -139,10 +177,10 @@ bool CodeGenerator::Name(size_t& i) {
         return Error(FormatText(texts::kUndefinedName, {tag.strText}), tag);
     }
     // A macro definition: its name and body produce no code.
-    while (m_flat[i]->nKind != TAG_END && m_flat[i]->nKind != TAG_CLOSE) {
+    while ((*m_pFlat)[i].nKind != TAG_END && (*m_pFlat)[i].nKind != TAG_CLOSE) {
         ++i;
     }
-    if (m_flat[i]->nKind == TAG_CLOSE) {
+    if ((*m_pFlat)[i].nKind == TAG_CLOSE) {
         ++i;
     }
     return true;
@@ -166,7 +204,7 @@ bool CodeGenerator::PatchReferences() {
 
 size_t CodeGenerator::NextSignificant(size_t i) const {
     size_t j = i + 1;
-    while (m_flat[j]->nKind != TAG_END && IsComment(m_flat[j]->nKind)) {
+    while ((*m_pFlat)[j].nKind != TAG_END && IsComment((*m_pFlat)[j].nKind)) {
         ++j;
     }
     return j;

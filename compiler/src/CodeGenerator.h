@@ -3,7 +3,9 @@
 // its expansion and appends byte codes to the shared code image.
 
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,47 @@
 #include "TagWalk.h"
 #include "compiler/Compile.h"
 #include "compiler/NameIndex.h"
+
+// The file's tags with every macro use replaced by its expansion, recursively,
+// ended by an end tag: made as the walk reads it, and forgotten behind it, so
+// that shared expansions are never copied out whole.
+class FlatTags {
+public:
+    explicit FlatTags(const TagList& tags) : m_stack{{tags.data(), 0}} {}
+
+    // Tag i of the flat list; the end tag at and past its end. An expansion's tag
+    // has pOrigin = the use in the file it came from. Stays in place until released.
+    const Tag& operator[](size_t i) { return Entry(i).tag; }
+    // The tag of the file that tag i is or came from; it outlives the walk.
+    const Tag* FileTagOf(size_t i) { return Entry(i).pFileTag; }
+    // Tags before i are no longer looked at.
+    void Release(size_t i);
+
+private:
+    struct Flat {
+        Tag tag;
+        const Tag* pFileTag = nullptr;
+    };
+    struct Frame {
+        const Tag* pRun;
+        size_t nNext;
+    };
+    static constexpr size_t kBlock = 512;
+
+    const Flat& Entry(size_t i);
+    bool Pull();
+    void Push(const Tag& tag, const Tag* origin, const Tag* fileTag);
+
+    // Tags m_nFirstBlock * kBlock .. m_nCount - 1 of the flat list, in blocks that
+    // are reused once released.
+    std::deque<std::unique_ptr<Flat[]>> m_blocks;
+    std::vector<std::unique_ptr<Flat[]>> m_spareBlocks;
+    size_t m_nFirstBlock = 0;
+    size_t m_nCount = 0;
+    bool m_bEnded = false;
+    std::vector<Frame> m_stack;
+    const Tag* m_pFileTag = nullptr;
+};
 
 // Compiles one file's tags into the shared code image, with the file's references.
 class CodeGenerator {
@@ -35,7 +78,7 @@ private:
         uint8_t nIfWidth = 0;
         ptrdiff_t nElseSlot = -1;
         uint8_t nElseWidth = 0;
-        const Tag* pDirective = nullptr;
+        const Tag* pDirective = nullptr;  // the file's tag it stands at
     };
 
     // An operand slot that takes a reference's label offset once the file is done.
@@ -71,9 +114,9 @@ private:
     MessageList& m_messages;
     CompileSettings& m_settings;
     CodeImage m_image;
-    std::vector<const Tag*> m_flat;  // the file's tags with every use replaced by its expansion
+    FlatTags* m_pFlat = nullptr;
     const Tag* m_pCurrent = &kEndTag;
     std::vector<Condition> m_conditions;
     std::vector<Use> m_uses;
-    std::vector<const Tag*> m_labels;  // per reference: where its label was last placed
+    std::vector<const Tag*> m_labels;  // per reference: the file's tag where its label was last placed
 };

@@ -32,20 +32,25 @@ bool cmpl_Compile(std::string_view text, const std::string& filePath, MacroTable
     ReferenceTable ownReferences;
     cmpl_CollectReferences(tags, ownReferences, filePath);
     MacroTable includedMacros;
-    if (!cmpl_IncludeFiles(includedMacros, compiledFiles, messages, settings, tags, filePath, code,
-                           groups, context)) {
+    context->arrIncludingMacros.push_back(&ownMacros);
+    context->arrIncludingReferences.push_back(&ownReferences);
+    const bool included = cmpl_IncludeFiles(includedMacros, compiledFiles, messages, settings, tags,
+                                            filePath, code, groups, context);
+    context->arrIncludingMacros.pop_back();
+    context->arrIncludingReferences.pop_back();
+    if (!included) {
         return false;
     }
-    messages.Add(cmpl_FileNameOf(filePath), -1, -1, filePath);
+    messages.Add(cmpl_PathText(cmpl_FileNameOf(filePath)), -1, -1, filePath);
     if (macros) {
         macros->Append(includedMacros);
         macros->Append(ownMacros);
     }
-    if (!cmpl_ExpandMacros(filePath, tags, ownMacros, messages, context) ||
+    if (!cmpl_ExpandMacros(filePath, tags, ownMacros, messages, context, &includedMacros) ||
         !cmpl_ExpandMacros(filePath, tags, includedMacros, messages, context)) {
         return false;
     }
-    if (!cmpl_CheckNames(filePath, tags, ownMacros, ownReferences, messages, &includedMacros)) {
+    if (!cmpl_CheckNames(filePath, tags, ownMacros, ownReferences, messages, &includedMacros, context)) {
         return false;
     }
     if (references) {

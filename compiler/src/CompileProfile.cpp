@@ -3,7 +3,10 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 
 #include "Texts.h"
 #include "compiler/Compile.h"
@@ -46,10 +49,31 @@ bool WriteAll(int fd, iovec* parts, int count) {
     return true;
 }
 
-// Writes the title, its zero byte and the code image; a file that could not be
-// written completely is removed.
+// A new file beside path, opened for writing: the name is free when created, so
+// nothing planted there (a symbolic link) is written through.
+int CreateTemporaryBeside(const std::string& path, std::string& temporary) {
+    static std::mt19937_64 random(std::random_device{}() ^ static_cast<uint64_t>(getpid()));
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(random()));
+        temporary = folder + "." + name + suffix;
+        const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+// Writes the title, its zero byte and the code image into a temporary file beside
+// path and renames it into place, so that a reader never sees half a file. A file
+// that could not be written completely is removed.
 bool WriteCompiledFile(const std::string& path, const std::string& title, const CodeBuffer& code) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0) {
         return false;
     }
@@ -59,8 +83,11 @@ bool WriteCompiledFile(const std::string& path, const std::string& title, const 
     if (close(fd) != 0) {
         written = false;
     }
+    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+    }
     if (!written) {
-        unlink(path.c_str());
+        unlink(temporary.c_str());
     }
     return written;
 }
@@ -80,6 +107,9 @@ bool cmpl_CompileProfile(const std::string& profilePath, std::string_view text, 
     }
 
     code.clear();
+    // Room the image rarely outgrows, so that it is not copied as it grows; only
+    // what is written is touched.
+    code.reserve(std::min(CMPL_MAX_CODE_BYTES, 4 * text.size() + 4096));
     CompileSettings settings;
     std::vector<std::string> compiledFiles;
     CompileContext context = cmpl_MakeContext(profilePath);
@@ -104,6 +134,6 @@ bool cmpl_CompileProfile(const std::string& profilePath, std::string_view text, 
         *compiledFile = outputPath;
     }
     messages.Add(FormatText(texts::kCompiled,
-                            {cmpl_FileNameOf(outputPath), std::to_string(code.size())}));
+                            {cmpl_PathText(cmpl_FileNameOf(outputPath)), std::to_string(code.size())}));
     return true;
 }

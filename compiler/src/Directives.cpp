@@ -13,7 +13,7 @@ constexpr size_t kMaxTitleBytes = 20;
 }  // namespace
 
 bool CodeGenerator::Directive(size_t& i) {
-    const Tag& tag = *m_flat[i];
+    const Tag& tag = (*m_pFlat)[i];
     if (tag.strText.size() < 2) {
         return Error(FormatText(texts::kUnfinishedDirective, {tag.strText}), tag);
     }
@@ -24,7 +24,7 @@ bool CodeGenerator::Directive(size_t& i) {
         return Emit({0xFF});
     case 'F':
         // The include step has compiled the file; only its name follows.
-        i += m_flat[i + 1]->nKind == TAG_END ? 1 : 2;
+        i += (*m_pFlat)[i + 1].nKind == TAG_END ? 1 : 2;
         return true;
     case 'S':
         return Event(i);
@@ -36,7 +36,7 @@ bool CodeGenerator::Directive(size_t& i) {
         if (!EmitSlot(0x44, width, slot)) {
             return false;
         }
-        m_conditions.push_back({slot, width, -1, 0, &tag});
+        m_conditions.push_back({slot, width, -1, 0, m_pFlat->FileTagOf(i - 1)});
         return true;
     }
     case 'e': {
@@ -75,8 +75,8 @@ bool CodeGenerator::Directive(size_t& i) {
 
 // #S n: the event's code starts here; its slot in the event table points at it.
 bool CodeGenerator::Event(size_t& i) {
-    const Tag& directive = *m_flat[i];
-    const Tag& operand = *m_flat[i + 1];
+    const Tag& directive = (*m_pFlat)[i];
+    const Tag& operand = (*m_pFlat)[i + 1];
     if (!cmpl_CheckOperand(m_filePath, operand, TAG_NUMBER, m_messages, EventMaximum())) {
         return false;
     }
@@ -106,11 +106,11 @@ int64_t CodeGenerator::EventMaximum() const {
 bool CodeGenerator::Pair(size_t& i) {
     const auto width = static_cast<unsigned>(m_settings.nPairWidth);
     const int64_t maximum = static_cast<int64_t>((uint64_t{1} << (8 * width)) - 1);
-    const Tag& first = *m_flat[i + 1];
+    const Tag& first = (*m_pFlat)[i + 1];
     if (!cmpl_CheckOperand(m_filePath, first, TAG_NUMBER, m_messages, maximum)) {
         return false;
     }
-    const Tag& second = *m_flat[i + 2];
+    const Tag& second = (*m_pFlat)[i + 2];
     if (!cmpl_CheckOperand(m_filePath, second, TAG_NUMBER, m_messages, maximum)) {
         return false;
     }
@@ -126,11 +126,11 @@ bool CodeGenerator::Pair(size_t& i) {
 }
 
 bool CodeGenerator::Setting(size_t& i) {
-    const Tag& tag = *m_flat[i];
+    const Tag& tag = (*m_pFlat)[i];
     if (tag.strText.size() < 3) {
         return Error(FormatText(texts::kUnfinishedDirective, {tag.strText}), tag);
     }
-    const Tag& operand = *m_flat[i + 1];
+    const Tag& operand = (*m_pFlat)[i + 1];
     const auto number = [&](int64_t maximum, auto&& apply) {
         if (!cmpl_CheckOperand(m_filePath, operand, TAG_NUMBER, m_messages, maximum)) {
             return false;
@@ -158,7 +158,7 @@ bool CodeGenerator::Setting(size_t& i) {
         // The group name was checked when groups were collected; comments may
         // stand before it, and it produces no code.
         const size_t next = NextSignificant(i);
-        i = m_flat[next]->nKind == TAG_STRING ? next + 1 : i + 1;
+        i = (*m_pFlat)[next].nKind == TAG_STRING ? next + 1 : i + 1;
         return true;
     }
     default:
@@ -167,7 +167,7 @@ bool CodeGenerator::Setting(size_t& i) {
 }
 
 bool CodeGenerator::Title(size_t& i) {
-    const Tag& operand = *m_flat[i + 1];
+    const Tag& operand = (*m_pFlat)[i + 1];
     if (!cmpl_CheckOperand(m_filePath, operand, TAG_STRING, m_messages, 0)) {
         return false;
     }

@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cerrno>
 
 #include "TagWalk.h"
 #include "Texts.h"
 #include "compiler/Compile.h"
+#include "compiler/Cp1251.h"
 
 namespace {
 
@@ -40,9 +42,18 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
             messages.Add(std::string(texts::kFileNameExpected), name.nStart, name.nEnd, filePath);
             return false;
         }
-        const std::string path = cmpl_ResolveInclude(context->strBaseFolder, Unquoted(name));
+        // The name is code page 1251; names on disk are UTF-8, or were written as raw bytes.
+        std::string path = cmpl_ResolveInclude(context->strBaseFolder, Cp1251ToUtf8(Unquoted(name)));
         FileId id;
-        if (cmpl_ReadFile(path, bytes, &id) != 0) {
+        int error = cmpl_ReadFile(path, bytes, &id);
+        if (error == ENOENT) {
+            const std::string raw = cmpl_ResolveInclude(context->strBaseFolder, Unquoted(name));
+            if (raw != path && cmpl_ReadFile(raw, bytes, &id) == 0) {
+                path = raw;
+                error = 0;
+            }
+        }
+        if (error != 0) {
             Report(messages, texts::kCannotOpen, name, filePath);
             return false;
         }
@@ -52,6 +63,8 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
             return false;
         }
         const std::string_view text(bytes.data(), std::min(bytes.size(), bytes.find('\0')));
+        // An include costs its tags and text, and a little for the file itself, so
+        // that many small files compile but files that each include the next twice stop.
         if (context->nTagsLeft < CMPL_INCLUDE_COST ||
             context->nBytesLeft < static_cast<int64_t>(text.size())) {
             Report(messages, texts::kIncludesTooLarge, name, filePath);

@@ -84,14 +84,23 @@ size_t BlockCommentEnd(const char* s, size_t size, size_t i) {
 }  // namespace
 
 void cmpl_StringToTags(std::string_view text, TagList& tags) {
+    TagStore& tagStore = tags.Store();
+    tagStore.ClearExpansions();
     for (Tag& tag : tags) {
-        tag.pExpansion.reset();
+        tag.pExpansion = nullptr;
     }
     if (const void* nul = std::memchr(text.data(), 0, text.size())) {
         text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
     }
     if (text.size() > INT32_MAX) {
         text = text.substr(0, INT32_MAX);
+    }
+    // The tags view the list's own copy, so the caller's text may change at once.
+    text = tagStore.SetText(text);
+    if (tags.empty()) {
+        // Room for the tags of any text whose tags are separated, taken without
+        // touching it, so that the list is not copied as it grows.
+        tags.reserve(text.size() / 2 + 2);
     }
     const char* s = text.data();
     const size_t size = text.size();
@@ -105,7 +114,7 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
         tag.nKind = kind;
         tag.nStart = static_cast<int32_t>(start);
         tag.nEnd = static_cast<int32_t>(end);
-        tag.strText.assign(s + start, end - start + 1);
+        tag.strText = std::string_view(s + start, end - start + 1);
         tag.pOrigin = nullptr;
     };
 
@@ -182,14 +191,16 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
     endTag.nKind = TAG_END;
     endTag.nStart = -1;
     endTag.nEnd = -1;
-    endTag.strText.clear();
+    endTag.strText = {};
     endTag.pOrigin = nullptr;
 
     // Keep the storage: a slowly growing text should not reallocate on every pass.
+    // The room is reserved, not filled with spare end tags: filling it would touch
+    // memory that a big profile's first compile never needs.
     if (tags.size() > 2 * n + 2) {
         tags.resize(n + 1);
     }
-    if (tags.size() == n + 1) {
-        tags.resize(n + n / 3 + 1);
+    if (tags.size() == n + 1 && tags.capacity() < n + n / 3 + 1) {
+        tags.reserve(n + 2 * (n / 3) + 1);
     }
 }

@@ -77,7 +77,7 @@ bool cmpl_CollectMacros(std::string_view text, const TagList& tags, MacroTable& 
                 record.strGroup = group;
                 record.strFile = filePath;
             } else {
-                macros.push_back({tag.strText, std::string(body), group, filePath,
+                macros.push_back({std::string(tag.strText), std::string(body), group, filePath,
                                   std::string(DescriptionBefore(tags, i))});
                 macroIndex.Add(macros.size() - 1);
             }
@@ -100,15 +100,37 @@ void cmpl_CollectReferences(const TagList& tags, ReferenceTable& references,
         if (const ptrdiff_t k = index.Find(tags[i].strText); k >= 0) {
             references[k].strFile = filePath;
         } else {
-            references.push_back({tags[i].strText, filePath, std::string(), -1});
+            references.push_back({std::string(tags[i].strText), filePath, std::string(), -1});
             index.Add(references.size() - 1);
         }
     }
 }
 
+namespace {
+
+// True when a file that includes this one defines name: it is not visible here.
+bool DefinedByIncludingFile(std::string_view name, const CompileContext* context) {
+    if (!context) {
+        return false;
+    }
+    for (const MacroTable* table : context->arrIncludingMacros) {
+        if (table->FindMacro(name)) {
+            return true;
+        }
+    }
+    for (const ReferenceTable* table : context->arrIncludingReferences) {
+        if (table->FindReference(name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const MacroTable& macros,
                      const ReferenceTable& references, MessageList& messages,
-                     const MacroTable* includedMacros) {
+                     const MacroTable* includedMacros, const CompileContext* context) {
     const NameIndex<MacroTable> macroIndex(macros);
     const NameIndex<ReferenceTable> referenceIndex(references);
     std::optional<NameIndex<MacroTable>> includedIndex;
@@ -123,7 +145,10 @@ bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const Mac
             (includedIndex && includedIndex->Find(tag.strText) >= 0)) {
             continue;
         }
-        messages.Add(FormatText(texts::kUndefinedName, {tag.strText}), tag.nStart, tag.nEnd, filePath);
+        const std::string_view text = DefinedByIncludingFile(tag.strText, context)
+                                          ? texts::kNameOnlyInIncludingFile
+                                          : texts::kUndefinedName;
+        messages.Add(FormatText(text, {tag.strText}), tag.nStart, tag.nEnd, filePath);
         known = false;
     }
     return known;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "compiler/Cp1251.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -118,8 +120,14 @@ std::string cmpl_FolderOf(const std::string& path) {
     return absolute.lexically_normal().parent_path().string();
 }
 
+std::string cmpl_PathText(std::string_view path) {
+    return IsValidUtf8(path) ? Utf8ToCp1251(path) : std::string(path);
+}
+
 std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name) {
-    const fs::path file(name);
+    std::string separated(name);
+    std::replace(separated.begin(), separated.end(), '\\', '/');
+    const fs::path file(separated);
     if (file.is_absolute()) {
         return file.lexically_normal().string();
     }
@@ -139,4 +147,19 @@ std::string cmpl_EditorText(std::string_view bytes) {
         }
     }
     return text;
+}
+
+std::string cmpl_EditorText(std::string&& bytes) {
+    size_t kept = 0;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0) {
+            break;
+        }
+        if (b >= 32 || b == '\t' || b == '\n') {
+            bytes[kept++] = c;
+        }
+    }
+    bytes.resize(kept);
+    return std::move(bytes);
 }

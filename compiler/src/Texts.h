@@ -41,6 +41,8 @@ inline constexpr std::string_view kErrorPrefix = "Ошибка: "_cp1251;
 inline constexpr std::string_view kRecursionSuffix = ": рекурсивное переопределение макросов."_cp1251;
 inline constexpr std::string_view kUndefinedName =
     "Ошибка: '%s': макрос или ссылка не определена."_cp1251;
+inline constexpr std::string_view kNameOnlyInIncludingFile =
+    "Ошибка: '%s': макрос или ссылка определена только во включающем файле и здесь не видна."_cp1251;
 inline constexpr std::string_view kGroupNameExpected =
     "Ошибка: ожидается имя группы в кавычках."_cp1251;
 inline constexpr std::string_view kFileNameExpected =

@@ -179,4 +179,52 @@ TEST(Cli, IncludesDoNotDependOnWhereItWasStarted) {
     EXPECT_EQ(test::Hex(test::ReadBytes(parent / "project/dev.evc")), "75 6E 6B 6E 6F 77 6E 00 81 01");
 }
 
+// Messages that cannot be written fail the run; stdout that receives nothing does not.
+TEST(Cli, OutputThatCannotBeWritten) {
+    test::TempDir dir;
+    const std::string profile = dir.Write("dev.ev", "1");
+    struct FullCase {
+        const char* name;
+        std::string redirect;
+        int status;
+    };
+    const std::vector<FullCase> cases = {
+        {"JSON on a full device", "--json " + Quoted(profile) + " >/dev/full 2>/dev/null", 2},
+        {"text on a full device", Quoted(profile) + " 2>/dev/full", 2},
+        {"nothing for stdout", Quoted(profile) + " >/dev/full 2>/dev/null", 0},
+    };
+    for (const FullCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = std::system(("'" BELVANE_CLI "' compile " + c.redirect).c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+    }
+}
+
+// Paths are UTF-8 on disk and on the terminal; message texts name files in code page 1251.
+TEST(Cli, CyrillicFileNames) {
+    test::TempDir dir;
+    dir.Write("файл.ев", "A { 1 }");
+    const std::string profile = dir.Write("профиль.ev", "#F \"файл.ев\"\n A X");
+    const CliRun failed = RunCli("compile " + Quoted(profile));
+    EXPECT_EQ(failed.nStatus, 1);
+    EXPECT_NE(failed.strErr.find("\nфайл.ев\nпрофиль.ev\n" + profile +
+                                 ":2:4: error: Ошибка: 'X': макрос или ссылка не определена.\n"),
+              std::string::npos)
+        << failed.strErr;
+    const CliRun json = RunCli("compile --json " + Quoted(profile));
+    EXPECT_NE(json.strOut.find("{\"text\": \"профиль.ev\", \"start\": -1, \"end\": -1, \"file\": \"" +
+                               profile + "\""),
+              std::string::npos)
+        << json.strOut;
+
+    dir.Write("профиль.ev", "#F \"файл.ев\"\n A");
+    const CliRun compiled = RunCli("compile " + Quoted(profile));
+    EXPECT_EQ(compiled.nStatus, 0);
+    EXPECT_NE(compiled.strErr.find("Скомпилированный файл профиля: 'профиль.evc', размер 2 байт.\n"),
+              std::string::npos)
+        << compiled.strErr;
+    EXPECT_TRUE(test::Exists(dir / "профиль.evc"));
+}
+
 }  // namespace

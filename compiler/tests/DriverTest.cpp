@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "compiler/Cp1251.h"
 
@@ -144,6 +147,16 @@ TEST(Driver, SymbolicLinkAtTheOutputIsReplacedNotFollowed) {
     EXPECT_EQ(test::Hex(test::ReadBytes(dir / "dev.evc")), test::Hex(std::string("unknown\0\x81\x01", 10)));
 }
 
+// The names in a folder, sorted.
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(Driver, OutputThatCannotBeCreated) {
     test::TempDir dir;
     ASSERT_EQ(mkdir((dir / "dev.evc").c_str(), 0700), 0);
@@ -152,6 +165,22 @@ TEST(Driver, OutputThatCannotBeCreated) {
     EXPECT_FALSE(compiled.bOk);
     EXPECT_EQ(test::AllMessages(compiled.messages).back(),
               ":-1--1: Ошибка! Не удалось создать выходной файл.");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"dev.evc"});
+}
+
+// The compiled profile is written beside its place and renamed into it; nothing
+// else is left beside it.
+TEST(Driver, OutputIsRenamedIntoPlace) {
+    test::TempDir dir;
+    const std::string profile = dir.WriteBytes("dev.ev", "1");
+    test::Compiled first;
+    test::CompileProfile(profile, "1", first);
+    ASSERT_TRUE(first.bOk);
+    test::Compiled second;
+    test::CompileProfile(profile, "2", second);
+    ASSERT_TRUE(second.bOk);
+    EXPECT_EQ(test::Hex(test::ReadBytes(dir / "dev.evc")), test::Hex(std::string("unknown\0\x81\x02", 10)));
+    EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"dev.ev", "dev.evc"}));
 }
 
 // Limits the size of files this process may write, for one test.
@@ -188,6 +217,7 @@ TEST(Driver, FailedWriteIsReportedAndThePartialFileRemoved) {
     EXPECT_EQ(compiled.strCompiledFile, "");
     EXPECT_EQ(test::AllMessages(compiled.messages).back(),
               ":-1--1: Ошибка! Не удалось создать выходной файл.");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{});
 }
 
 }  // namespace

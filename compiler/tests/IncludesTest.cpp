@@ -116,6 +116,76 @@ TEST(Includes, Errors) {
     }, dir);
 }
 
+// Names in a profile are code page 1251: the UTF-8 name on disk is tried first,
+// then the name's raw bytes; a backslash separates folders.
+TEST(Includes, CyrillicNamesAndBackslashes) {
+    test::TempDir dir;
+    dir.Write("файл.ев", "A { 1 }");
+    dir.WriteBytes(Utf8ToCp1251("старый.ev"), "B { 2 }");
+    dir.Write("lib/common.ev", "C { 3 }");
+    dir.Write("lib/подпапка/общий.ev", "D { 4 }");
+    test::CheckCodeCases({
+        {"UTF-8 name on disk", "#F \"файл.ев\" A", "81 01"},
+        {"code page 1251 name on disk", "#F \"старый.ev\" B", "81 02"},
+        {"backslash as folder separator", "#F \"lib\\common.ev\" C", "81 03"},
+        {"both", "#F \"lib\\подпапка\\общий.ev\" D", "81 04"},
+        {"missing Cyrillic name", "#F \"нет\\файла.ев\"", nullptr,
+         {"t.ev:3-16: Ошибка: не удалось открыть файл \"нет\\файла.ев\"."}},
+    }, dir);
+}
+
+// Message texts are code page 1251, so a file name in them is converted from
+// UTF-8; strFile keeps the real path.
+TEST(Includes, FileNamesInMessageTexts) {
+    test::TempDir dir;
+    dir.Write("файл.ев", "1");
+    test::Compiled compiled;
+    test::CompileProfile(dir / "профиль.ev", "#F \"файл.ев\" 2", compiled);
+    ASSERT_TRUE(compiled.bOk);
+    EXPECT_EQ(test::AllMessages(compiled.messages),
+              (std::vector<std::string>{
+                  "профиль.ev:-1--1: --------------------------------- запуск ---------------------------------",
+                  ":-1--1: cmpl_StringToTags", ":-1--1: cmpl_Compile", "файл.ев:-1--1: файл.ев",
+                  "профиль.ev:-1--1: профиль.ev",
+                  ":-1--1: Скомпилированный файл профиля: 'профиль.evc', размер 4 байт."}));
+    EXPECT_EQ(compiled.messages[3].strFile, dir / "файл.ев");
+    EXPECT_EQ(compiled.strCompiledFile, dir / "профиль.evc");
+
+    test::Compiled foreign;
+    test::CompileProfile(dir / "日本.ev", "1", foreign);
+    ASSERT_TRUE(foreign.bOk);
+    EXPECT_EQ(Cp1251ToUtf8(foreign.messages[3].strText), "??.ev");
+    EXPECT_EQ(foreign.messages[3].strFile, dir / "日本.ev");
+}
+
+// A name that only a file including this one defines is not visible here: the
+// message says so instead of calling the name undefined.
+TEST(Includes, NameDefinedOnlyByTheIncludingFile) {
+    test::TempDir dir;
+    dir.Write("a.ev", "P 1");
+    dir.Write("b.ev", "#F \"c.ev\"");
+    dir.Write("c.ev", "2 L");
+    struct NameCase {
+        const char* name;
+        const char* profile;
+        std::string diagnostic;
+    };
+    const std::vector<NameCase> cases = {
+        {"a macro of the profile", "P { 5 } #F \"a.ev\" P",
+         "a.ev:0-0: Ошибка: 'P': макрос или ссылка определена только во включающем файле и здесь не видна."},
+        {"a label two files up", "#F \"b.ev\" L: 1",
+         "c.ev:2-2: Ошибка: 'L': макрос или ссылка определена только во включающем файле и здесь не видна."},
+        {"defined nowhere", "#F \"a.ev\"", "a.ev:0-0: Ошибка: 'P': макрос или ссылка не определена."},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::Compiled compiled;
+        test::CompileProfile(dir / "dev.ev", c.profile, compiled);
+        EXPECT_FALSE(compiled.bOk);
+        EXPECT_EQ(test::Diagnostics(compiled.messages), std::vector<std::string>{c.diagnostic});
+    }
+}
+
 TEST(Includes, OwnDefinitionsWinAndTheEditorSeesBoth) {
     test::TempDir dir;
     dir.Write("a.ev", "/*! a */ A { 1 } B { A }");

@@ -82,13 +82,14 @@ TEST(Lexer, ControlCharacterIsUnknown) {
     EXPECT_EQ(tags[1].strText, "\x01");
 }
 
-TEST(Lexer, EndTagAfterTheLastTagAndSpareEntriesAfterIt) {
+TEST(Lexer, EndTagAfterTheLastTagAndRoomAfterIt) {
     TagList tags;
     cmpl_StringToTags("a b c d e f", tags);  // 6 tags
     EXPECT_EQ(tags[6].nKind, TAG_END);
     EXPECT_EQ(tags[6].nStart, -1);
     EXPECT_EQ(tags[6].nEnd, -1);
-    EXPECT_EQ(tags.size(), 6u + 6u / 3u + 1u);
+    EXPECT_EQ(tags.size(), 7u);
+    EXPECT_GE(tags.capacity(), 6u + 6u / 3u + 1u);
 }
 
 TEST(Lexer, ShortTextCutsALongList) {
@@ -98,8 +99,9 @@ TEST(Lexer, ShortTextCutsALongList) {
         text += "a ";
     }
     cmpl_StringToTags(text, many);
-    ASSERT_EQ(many.size(), 100u + 33u + 1u);
-    cmpl_StringToTags("a b", many);  // 134 entries > 2n + 2: cut to n + 1, which is n + n / 3 + 1
+    ASSERT_EQ(many.size(), 100u + 1u);
+    EXPECT_GE(many.capacity(), 100u + 33u + 1u);
+    cmpl_StringToTags("a b", many);  // 101 entries > 2n + 2: cut to n + 1
     EXPECT_EQ(many.size(), 2u + 0u + 1u);
     EXPECT_EQ(Dump(many), "name 0-0 'a', name 2-2 'b'");
 }
@@ -124,10 +126,8 @@ TEST(Lexer, RetokenizingReusesStorage) {
 TEST(Lexer, RetokenizingDestroysExpansions) {
     TagList tags;
     cmpl_StringToTags("A B C D E F", tags);
-    tags[0].pExpansion = std::make_unique<TagList>();
-    cmpl_StringToTags("1", *tags[0].pExpansion);
-    ASSERT_GT(tags.size(), 7u);
-    tags[7].pExpansion = std::make_unique<TagList>();  // a spare entry after the end tag
+    tags[0].pExpansion = tags.Store().NewTags(1);
+    tags.emplace_back().pExpansion = tags.Store().NewTags(1);  // an entry after the end tag
     cmpl_StringToTags("A", tags);
     for (const Tag& tag : tags) {
         EXPECT_EQ(tag.pExpansion, nullptr);

@@ -60,6 +60,22 @@ TEST(Limits, FilesThatEachIncludeTheNextTwice) {
         << diagnostics[0];
 }
 
+// Each include costs what it holds, so many small files compile.
+TEST(Limits, AThousandSmallIncludes) {
+    test::TempDir dir;
+    std::string profile;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string n = std::to_string(i);
+        dir.Write("f" + n + ".ev", "M" + n + " { " + std::to_string(i % 200) + " } " + n);
+        profile += "#F \"f" + n + ".ev\"\n";
+    }
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", profile + "M999", compiled);
+    ASSERT_TRUE(compiled.bOk) << test::Diagnostics(compiled.messages).front();
+    EXPECT_EQ(compiled.code.size(), 2u * 256 + 3u * 744 + 2u);
+    EXPECT_EQ(test::Hex(compiled.code).substr(test::Hex(compiled.code).size() - 5), "81 C7");
+}
+
 TEST(Limits, CodeImage) {
     const std::string text = "1 \"" + std::string(CMPL_MAX_CODE_BYTES, 'a') + "\"";
     test::TempDir dir;

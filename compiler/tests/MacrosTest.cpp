@@ -165,9 +165,9 @@ TEST(Expand, EditorTablesKeepTheWrittenValueAndTagsKeepExpansions) {
     const Tag& use = compiled.tags[4];
     ASSERT_EQ(use.strText, "C_autoincr_");
     ASSERT_NE(use.pExpansion, nullptr);
-    EXPECT_EQ((*use.pExpansion)[0].strText, "0");
-    EXPECT_EQ((*use.pExpansion)[0].pOrigin, &use);
-    EXPECT_EQ((*compiled.tags[5].pExpansion)[0].strText, "1");
+    EXPECT_EQ(use.pExpansion[0].strText, "0");
+    EXPECT_EQ(use.pExpansion[0].pOrigin, &use);
+    EXPECT_EQ(compiled.tags[5].pExpansion[0].strText, "1");
 
     // The editor's references are copied before code generation places them.
     ASSERT_EQ(compiled.references.size(), 1u);

@@ -18,7 +18,7 @@ using CodeBuffer = std::vector<uint8_t>;
 // grow exponentially, and so do files that each include the next one twice).
 inline constexpr int64_t CMPL_MAX_EXPANSION_TAGS = 524'288;      // tags made for expansions and included files
 inline constexpr int64_t CMPL_MAX_EXPANSION_BYTES = 8'388'608;   // text tokenized for them
-inline constexpr int64_t CMPL_INCLUDE_COST = 4096;               // tags charged for each included file
+inline constexpr int64_t CMPL_INCLUDE_COST = 256;                // tags charged for opening and compiling a file, besides its own
 inline constexpr size_t CMPL_MAX_EXPANSION_DEPTH = 1000;         // macro uses nested in each other
 inline constexpr size_t CMPL_MAX_CODE_BYTES = 16'777'216;        // code image
 
@@ -28,6 +28,10 @@ inline constexpr size_t CMPL_MAX_CODE_BYTES = 16'777'216;        // code image
 struct CompileContext {
     std::string strBaseFolder;
     std::vector<FileId> arrIncludeChain;
+    // The macros and references of the files that include the one being compiled,
+    // to tell a name they define (not visible in it) from one nobody defines.
+    std::vector<const MacroTable*> arrIncludingMacros;
+    std::vector<const ReferenceTable*> arrIncludingReferences;
     int64_t nTagsLeft = CMPL_MAX_EXPANSION_TAGS;
     int64_t nBytesLeft = CMPL_MAX_EXPANSION_BYTES;
 };
@@ -59,13 +63,17 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
                        MessageList& messages, CompileSettings& settings, TagList& tags,
                        const std::string& filePath, CodeBuffer& code, GroupTable& groups,
                        CompileContext* context = nullptr);
+// laterMacros: the table of a later pass over the same tags (the included macros
+// after the file's own), whose names may still be expanded, each use apart.
 bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& macros,
-                       MessageList& messages, CompileContext* context = nullptr);
+                       MessageList& messages, CompileContext* context = nullptr,
+                       const MacroTable* laterMacros = nullptr);
 // includedMacros, when given, is searched as well: the file's names may be defined
 // in the file (macros) or in the files it includes.
 bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const MacroTable& macros,
                      const ReferenceTable& references, MessageList& messages,
-                     const MacroTable* includedMacros = nullptr);
+                     const MacroTable* includedMacros = nullptr,
+                     const CompileContext* context = nullptr);
 bool cmpl_GenerateCode(const std::string& filePath, const TagList& tags,
                        ReferenceTable& references, MessageList& messages,
                        CompileSettings& settings, CodeBuffer& code);

@@ -32,14 +32,22 @@ std::string cmpl_CompiledPath(const std::string& profilePath);
 // The name and extension of a path, without its folder.
 std::string cmpl_FileNameOf(const std::string& path);
 
+// A path as a message text shows it: a UTF-8 path in code page 1251 (a character
+// the code page lacks becomes '?'); a path that is not UTF-8 is taken as code page
+// 1251 already.
+std::string cmpl_PathText(std::string_view path);
+
 // The absolute folder of a path; the current directory for an empty path.
 std::string cmpl_FolderOf(const std::string& path);
 
 // The full path of an included file: name itself when absolute, else name within
-// folder; "." and ".." are resolved by name, as the user reads the path.
+// folder; "." and ".." are resolved by name, as the user reads the path, and a backslash
+// separates folders as '/' does (profiles written on Windows).
 std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name);
 
 // The text the editor holds for a file's bytes: the text ends at the first NUL,
 // and every byte from 1 to 31 other than tab and line feed is dropped (CR LF
 // becomes LF).
 std::string cmpl_EditorText(std::string_view bytes);
+// The same, made in the bytes' own storage.
+std::string cmpl_EditorText(std::string&& bytes);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class MessageList;
@@ -26,20 +27,69 @@ enum TagKind : int32_t {
     TAG_UNKNOWN = 13,
 };
 
-struct Tag;
-
-// Ordered array of tags; always holds an end tag after the last real one.
-// Entries stored after the first end tag are spare storage and carry no meaning.
-using TagList = std::vector<Tag>;
-
-// One lexical item. A tag owns the expansion of a macro use; pOrigin never owns.
+// One lexical item. Its text and its expansion are held by the tag list it was
+// made for (TagStore), so a tag is small and copying one copies no text.
 struct Tag {
     int32_t nKind = TAG_END;
     int32_t nStart = -1;  // first byte, inclusive; -1 in an end tag
     int32_t nEnd = -1;    // last byte, inclusive; -1 in an end tag
-    std::string strText;  // bytes nStart..nEnd of the tokenized text (code page 1251)
-    std::unique_ptr<TagList> pExpansion;
+    std::string_view strText;  // bytes nStart..nEnd of the tokenized text (code page 1251)
+    // The expansion of a macro use: its first tag, the run ended by an end tag.
+    // Uses of one body share one expansion unless it holds a counter.
+    Tag* pExpansion = nullptr;
+    // For a tag of an expansion: the use that made it (the first one when shared).
     const Tag* pOrigin = nullptr;
+};
+
+class TagList;
+
+// What the tags of one list view: a copy of the tokenized text, and the texts and
+// tags of the expansions that macro expansion attached. Addresses stay put until
+// the list is re-tokenized or destroyed.
+class TagStore {
+public:
+    // Keeps a copy of text, reusing the storage of the previous one.
+    std::string_view SetText(std::string_view text);
+    // Keeps a copy of text for as long as the list's expansions.
+    std::string_view KeepText(std::string_view text);
+    // n tags that stay at their address.
+    Tag* NewTags(size_t n);
+    // Keeps a whole list (its tags and what they view) as an expansion; its first tag.
+    Tag* Adopt(TagList&& tags);
+    // An expansion that several uses share: complete, nothing in it is expanded later.
+    void MarkShared(const Tag* expansion) { m_shared.insert(expansion); }
+    bool IsShared(const Tag* expansion) const { return m_shared.contains(expansion); }
+    // Drops every expansion; the text stays.
+    void ClearExpansions();
+
+private:
+    std::string m_text;
+    std::vector<std::unique_ptr<char[]>> m_texts;
+    std::vector<std::unique_ptr<Tag[]>> m_chunks;
+    std::unordered_set<const Tag*> m_shared;
+    std::vector<TagList> m_adopted;
+    size_t m_nTextsLeft = 0;
+    char* m_pTextsNext = nullptr;
+    size_t m_nTagsLeft = 0;
+    Tag* m_pTagsNext = nullptr;
+};
+
+// Ordered array of tags; always holds an end tag after the last real one.
+// Entries stored after the first end tag are spare storage and carry no meaning.
+// The list owns what its tags view, so it moves but is not copied.
+class TagList : public std::vector<Tag> {
+public:
+    using std::vector<Tag>::vector;
+    TagList() = default;
+    TagList(TagList&&) noexcept = default;
+    TagList& operator=(TagList&&) noexcept = default;
+    TagList(const TagList&) = delete;
+    TagList& operator=(const TagList&) = delete;
+
+    TagStore& Store();
+
+private:
+    std::unique_ptr<TagStore> m_pStore;
 };
 
 // Tokenizes text (up to its first NUL, if any) into tags, reusing the list's storage.
