@@ -9,6 +9,7 @@ SUITE_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   clang libclang-rt-14-dev
+  libsndfile1-dev libsoxr-dev sox
 )
 
 suite_install_packages() {

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ConvertCommand.h"
 #include "packer/FileBytes.h"
 #include "packer/PlaybackImage.h"
 #include "packer/SoundContainer.h"
@@ -22,7 +23,8 @@ constexpr int EXIT_IO_OR_USAGE = 2;
 
 int Usage()
 {
-    std::fputs("usage: harlune-cli pack [--skip-bad] OUT.psnd WAV...\n"
+    std::fputs("usage: harlune-cli pack [--skip-bad] [--convert[=8000|16000]] OUT.psnd WAV...\n"
+               "       harlune-cli convert IN OUT.wav [--rate 8000|16000] [--no-normalize]\n"
                "       harlune-cli list PACK.psnd\n"
                "       harlune-cli unpack PACK.psnd DIR\n",
                stderr);
@@ -57,6 +59,7 @@ int Fail(const std::string& message)
 
 struct PackOptions {
     bool bSkipBad = false;  // pack the accepted files even when others fail
+    PackConversion conversion;  // convert what the checks reject
 };
 
 // Nothing is written while any file fails, unless asked to pack the rest; the
@@ -70,7 +73,9 @@ int Pack(const std::string& out, const std::vector<std::string>& wavs, const Pac
         SoundEntry sound;
         std::string message;
         const WavFileResult result = ReadWavFileResult(wav, sound, message);
-        if (result == WavFileResult::ACCEPTED) {
+        if (result == WavFileResult::ACCEPTED ||
+            (options.conversion.bEnabled && IsWavCheckMessage(message) &&
+             ConvertPackInput(wav, options.conversion, sound, message))) {
             sounds.push_back(std::move(sound));
             continue;
         }
@@ -107,9 +112,11 @@ int PackCommand(const std::vector<std::string>& args)
             ++first;
             break;
         }
-        if (args[first] != "--skip-bad")
-            return Usage();
-        options.bSkipBad = true;
+        std::string error;
+        if (args[first] == "--skip-bad")
+            options.bSkipBad = true;
+        else if (!ReadPackConversion(args[first], options.conversion, error))
+            return error.empty() ? Usage() : Fail(error);
     }
     if (args.size() - first < 2)
         return Usage();
@@ -199,6 +206,8 @@ int Unpack(const std::string& path, const std::string& dir)
 
 int Run(const std::vector<std::string>& args)
 {
+    if (!args.empty() && args[0] == "convert")
+        return RunConvert({args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "pack")
         return PackCommand({args.begin() + 1, args.end()});
     if (args.size() == 2 && args[0] == "list")

@@ -68,6 +68,7 @@ wxBEGIN_EVENT_TABLE(CPackerDialog, wxDialog)
     EVT_LISTBOX_DCLICK(IDC_SOUND_LIST, CPackerDialog::OnPlay)
     EVT_TEXT(IDC_SOUND_NAME, CPackerDialog::OnNameChange)
     EVT_CLOSE(CPackerDialog::OnClose)
+    EVT_BUTTON(IDC_CONVERT_ADD, CPackerDialog::OnConvertAdd)
 wxEND_EVENT_TABLE()
 
 CPackerDialog::CPackerDialog(wxWindow* parent, std::unique_ptr<CPackerPrompts> prompts)
@@ -103,6 +104,7 @@ void CPackerDialog::CreateControls()
         buttons->Add(new wxButton(this, id, label), 0, wxEXPAND | wxBOTTOM, 6);
     };
     addButton(IDC_ADD_WAV, "Add wav file");
+    addButton(IDC_CONVERT_ADD, "Convert and add...");
     addButton(IDC_DELETE_WAV, "Delete wav file");
     addButton(IDC_PLAY, "Play");
     addButton(IDC_STOP, "Stop");
@@ -188,14 +190,17 @@ void CPackerDialog::ShowSelected()
 
 void CPackerDialog::OnAddWav(wxCommandEvent&)
 {
+    std::optional<ConvertOptions> convertOptions;
     for (const wxString& path : m_pPrompts->ChooseWavFiles(this)) {
         SoundEntry sound;
         std::string message;
         if (ReadWavFile(ToFileSystem(path), sound, message)) {
             m_sounds.push_back(std::move(sound));
             AddToList(m_sounds.back());
-        } else {
+        } else if (!IsWavCheckMessage(message)) {
             m_pPrompts->ShowMessage(this, FromFileSystem(message));
+        } else if (m_pPrompts->OfferConversion(this, FromFileSystem(message))) {
+            ConvertAndAdd(path, convertOptions);
         }
         ShowPackSize();
     }

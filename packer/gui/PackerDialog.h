@@ -7,9 +7,11 @@
 #include <wx/textctrl.h>
 
 #include <memory>
+#include <optional>
 
 #include "PackerPrompts.h"
 #include "SoundPlayer.h"
+#include "packer/SoundConverter.h"
 #include "packer/SoundEntry.h"
 
 class CPackerDialog : public wxDialog {
@@ -36,6 +38,7 @@ private:
     void OnNameChange(wxCommandEvent& event);
     void OnNameKillFocus(wxFocusEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnConvertAdd(wxCommandEvent& event);
 
     SoundEntry* Selected() const;
     void AddToList(SoundEntry& sound);
@@ -45,6 +48,9 @@ private:
     bool WritePack(const wxString& path);
     bool AskSaveChangesFirst();
     void StartProgrammer();
+    // Converts the file on a worker thread while progress shows, and adds the
+    // sound; asks for the options first when there are none yet.
+    ConvertStatus ConvertAndAdd(const wxString& path, std::optional<ConvertOptions>& options);
 
     std::unique_ptr<CPackerPrompts> m_pPrompts;
     CSoundPlayer m_player;

@@ -15,4 +15,5 @@ enum PackerControlId : int {
     IDC_PLAY = 1010,
     IDC_STOP = 1011,
     IDC_SOUND_FREC = 1012,
+    IDC_CONVERT_ADD = 1013,
 };

@@ -6,6 +6,11 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+#include <memory>
+
+#include "ConversionProgress.h"
+#include "packer/SoundConverter.h"
+
 enum class PromptAnswer { YES, NO, CANCEL };
 
 class CPackerPrompts {
@@ -24,6 +29,16 @@ public:
     virtual bool AskYesNo(wxWindow* parent, const wxString& text) = 0;
     virtual PromptAnswer AskYesNoCancel(wxWindow* parent, const wxString& text) = 0;
     virtual void ShowAbout(wxWindow* parent) = 0;
+
+    // Sound files of any kind to convert; empty when cancelled.
+    virtual wxArrayString ChooseSoundFiles(wxWindow* parent) = 0;
+    // Rate and normalising for the conversions of one command; false when cancelled.
+    virtual bool ChooseConvertOptions(wxWindow* parent, ConvertOptions& options) = 0;
+    // The message of a rejected WAV file, with a second button that converts
+    // it instead; true for that button.
+    virtual bool OfferConversion(wxWindow* parent, const wxString& text) = 0;
+    // Shows a conversion of file going on, until the returned object goes.
+    virtual std::unique_ptr<CConversionProgress> ShowConversionProgress(wxWindow* parent, const wxString& file) = 0;
 };
 
 // The prompts as the desktop's own dialogs.
@@ -36,6 +51,10 @@ public:
     bool AskYesNo(wxWindow* parent, const wxString& text) override;
     PromptAnswer AskYesNoCancel(wxWindow* parent, const wxString& text) override;
     void ShowAbout(wxWindow* parent) override;
+    wxArrayString ChooseSoundFiles(wxWindow* parent) override;
+    bool ChooseConvertOptions(wxWindow* parent, ConvertOptions& options) override;
+    bool OfferConversion(wxWindow* parent, const wxString& text) override;
+    std::unique_ptr<CConversionProgress> ShowConversionProgress(wxWindow* parent, const wxString& file) override;
 };
 
 // The path a chosen save name stands for: ".psnd" added when it has no extension.

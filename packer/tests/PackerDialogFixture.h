@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "PackerDialog.h"
@@ -43,6 +44,43 @@ struct ScriptedPrompts : CPackerPrompts {
         return answerYesNoCancel;
     }
     void ShowAbout(wxWindow*) override { ++aboutShown; }
+
+    // Conversions: the files, the options given (none: cancelled), whether a
+    // rejected file is converted, and the progress update that cancels (-1: none).
+    wxArrayString soundFiles;
+    std::optional<ConvertOptions> convertOptions;
+    int convertOptionsAsked = 0;
+    bool convertRejected = false;
+    int cancelAtUpdate = -1;
+    int progressUpdates = 0;
+    std::vector<wxString> progressFiles;
+
+    wxArrayString ChooseSoundFiles(wxWindow*) override { return soundFiles; }
+    bool ChooseConvertOptions(wxWindow*, ConvertOptions& options) override
+    {
+        ++convertOptionsAsked;
+        if (convertOptions)
+            options = *convertOptions;
+        return convertOptions.has_value();
+    }
+    // The rejection's text is kept among the messages, as the plain message box's is.
+    std::vector<wxString> offers;
+    bool OfferConversion(wxWindow*, const wxString& text) override
+    {
+        offers.push_back(text);
+        messages.push_back(text);
+        return convertRejected;
+    }
+    struct Progress : CConversionProgress {
+        ScriptedPrompts& prompts;
+        explicit Progress(ScriptedPrompts& owner) : prompts(owner) {}
+        bool Update(uint64_t, uint64_t) override { return prompts.progressUpdates++ != prompts.cancelAtUpdate; }
+    };
+    std::unique_ptr<CConversionProgress> ShowConversionProgress(wxWindow*, const wxString& file) override
+    {
+        progressFiles.push_back(file);
+        return std::make_unique<Progress>(*this);
+    }
 };
 
 // A packer dialog shown for one test, with scripted prompts and a temporary folder.

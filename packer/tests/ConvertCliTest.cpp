@@ -1,0 +1,185 @@
+// harlune-cli convert, and pack --convert.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <sndfile.h>
+
+#include <filesystem>
+
+#include "TestFiles.h"
+#include "TestSounds.h"
+#include "packer/SoundContainer.h"
+#include "packer/WavReader.h"
+
+extern char** environ;
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun RunCli(const TempDir& dir, std::vector<std::string> args)
+{
+    args.insert(args.begin(), HARLUNE_CLI);
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const std::string outPath = dir.File("cli.out");
+    const std::string errPath = dir.File("cli.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    CliRun run;
+    if (posix_spawn(&pid, HARLUNE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const std::vector<uint8_t> out = ReadBytes(outPath);
+    const std::vector<uint8_t> err = ReadBytes(errPath);
+    run.out.assign(out.begin(), out.end());
+    run.err.assign(err.begin(), err.end());
+    return run;
+}
+
+class ConvertCli : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(WriteSound(m_strFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100, 44100,
+                               Sine(1000, 0.25, 44100)));
+    }
+
+    SoundEntry ReadWav(const std::string& path) const
+    {
+        SoundEntry sound;
+        std::string message;
+        EXPECT_TRUE(CheckWavBytes(ReadBytes(path), sound, message)) << message;
+        return sound;
+    }
+
+    TempDir m_dir;
+    std::string m_strFlac = m_dir.File("tone.flac");
+};
+
+TEST_F(ConvertCli, ConvertWritesADeviceWav)
+{
+    const struct {
+        std::vector<std::string> options;
+        uint8_t rateCode;
+        double amplitude;
+    } cases[] = {
+        {{}, RATE_CODE_16K, 126.0 / 128},
+        {{"--rate", "8000"}, RATE_CODE_8K, 126.0 / 128},
+        {{"--rate=16000", "--no-normalize"}, RATE_CODE_16K, 0.25},
+        {{"--no-normalize", "--rate", "8000"}, RATE_CODE_8K, 0.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::vector<std::string> args = {"convert", m_strFlac, m_dir.File("out.wav")};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CliRun run = RunCli(m_dir, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        const SoundEntry sound = ReadWav(m_dir.File("out.wav"));
+        EXPECT_EQ(sound.rateCode, c.rateCode);
+        const int rate = c.rateCode * 1000;
+        EXPECT_NEAR(static_cast<double>(sound.size()), rate, 1.0);
+        EXPECT_NEAR(ToneAmplitude(sound.samples, rate, 1000, rate / 4, rate / 2), c.amplitude, 0.02);
+    }
+}
+
+TEST_F(ConvertCli, ConvertRefusesWhatItCannotDo)
+{
+    WriteBytes(m_dir.File("notes.txt"), {'h', 'i', '\n'});
+    WriteBytes(m_dir.File("kept.wav"), {'o', 'l', 'd'});
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errorPart;
+    } cases[] = {
+        {{"convert", m_strFlac}, 2, "usage:"},
+        {{"convert", m_strFlac, m_dir.File("kept.wav"), "--rate", "11025"}, 2, "8000 or 16000"},
+        {{"convert", m_strFlac, m_dir.File("kept.wav"), "--rate"}, 2, "8000 or 16000"},
+        {{"convert", m_strFlac, m_dir.File("kept.wav"), "--loud"}, 2, "unknown option"},
+        {{"convert", m_dir.File("notes.txt"), m_dir.File("kept.wav")}, 1, m_dir.File("notes.txt")},
+        {{"convert", m_dir.File("none.ogg"), m_dir.File("kept.wav")}, 1, m_dir.File("none.ogg")},
+        {{"convert", m_strFlac, m_dir.File("no/such/dir/out.wav")}, 2, "cannot write"},
+        {{"pack", "--convert=11025", m_dir.File("p.psnd"), m_strFlac}, 2, "8000 or 16000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliRun run = RunCli(m_dir, c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+        EXPECT_EQ(ReadBytes(m_dir.File("kept.wav")), (std::vector<uint8_t>{'o', 'l', 'd'}));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("p.psnd")));
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 5);
+}
+
+TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
+{
+    WavLayout ready;
+    ready.samples = RampSamples(100);
+    WriteBytes(m_dir.File("ready.wav"), MakeWav(ready));
+    WriteBytes(m_dir.File("notes.txt"), {'h', 'i', '\n'});
+    ASSERT_TRUE(WriteSound(m_dir.File("loud.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 22050, 11025,
+                           Sine(1000, 0.5, 22050)));
+    const std::vector<std::string> inputs = {m_dir.File("ready.wav"), m_strFlac, m_dir.File("notes.txt"),
+                                             m_dir.File("loud.wav")};
+
+    // Without --convert the checks reject as before.
+    std::vector<std::string> args = {"pack", m_dir.File("plain.psnd")};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    CliRun run = RunCli(m_dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(m_strFlac + ": is not WAV format!!!"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(m_dir.File("loud.wav") + ": is not WAV mono format!!!"), std::string::npos) << run.err;
+
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("plain.psnd")));
+
+    // With it, what the checks reject is converted; what cannot be converted is
+    // told, and --skip-bad packs the rest.
+    args = {"pack", "--convert=8000", "--skip-bad", m_dir.File("converted.psnd")};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    run = RunCli(m_dir, args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "converted " + m_strFlac + "\nconverted " + m_dir.File("loud.wav") + "\n");
+    EXPECT_NE(run.err.find("Cannot convert the file \"" + m_dir.File("notes.txt") + "\": "), std::string::npos)
+        << run.err;
+    SoundList sounds;
+    std::string error;
+    ASSERT_TRUE(ReadContainer(m_dir.File("converted.psnd"), sounds, error)) << error;
+    ASSERT_EQ(sounds.size(), 3u);
+    auto sound = sounds.begin();
+    EXPECT_EQ(sound->name, "ready");
+    EXPECT_EQ(sound->samples, ready.samples);
+    ++sound;
+    EXPECT_EQ(sound->name, "tone");
+    EXPECT_EQ(sound->rateCode, RATE_CODE_8K);
+    EXPECT_NEAR(static_cast<double>(sound->size()), 8000, 1.0);
+    ++sound;
+    EXPECT_EQ(sound->name, "loud");
+    EXPECT_NEAR(static_cast<double>(sound->size()), 4000, 1.0);
+
+    // --convert alone takes 16000 for sources above 8000 per second.
+    run = RunCli(m_dir, {"pack", "--convert", m_dir.File("auto.psnd"), m_strFlac});
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(ReadContainer(m_dir.File("auto.psnd"), sounds, error)) << error;
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ(sounds.front().rateCode, RATE_CODE_16K);
+}
+
+}  // namespace
