@@ -110,7 +110,8 @@ std::string GenerateSettingsForm(const std::string& profilePath, const std::stri
     page.replace(page.find("%TITLE%"), 7, Escaped(heading));
     page += "<h1>" + Escaped(heading) + "</h1>\r\n";
     if (!title.empty()) {
-        page += "<p class=\"profile\">" + Escaped(title) + "</p>\r\n";
+        page += "<p class=\"profile\">" + std::string("Название в устройстве: "_cp1251) + Escaped(title) +
+                "</p>\r\n";
     }
 
     const auto ofGroup = [&](std::string_view group) {
