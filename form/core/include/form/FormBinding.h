@@ -41,7 +41,9 @@ public:
 
 // The binding of one form view. Elements count as bound only once the page now
 // loading has been filled; each remembers what it showed after the fill, and one
-// the user left as it was keeps its macro's old text byte for byte.
+// the user left as it was keeps its macro's old text byte for byte. The view calls
+// PageLoadStarted whenever any page starts loading (one the page starts itself
+// included) and FillForm whenever the main frame has finished loading.
 class CFormBinding {
 public:
     // A new page starts loading: nothing is bound until FillForm runs on it.
