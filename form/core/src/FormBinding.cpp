@@ -86,7 +86,7 @@ bool CFormBinding::GetElementValue(IFormElements& page, std::string_view name, s
         if (!page.GetChecked(utf8Name, checked)) {
             return false;
         }
-        utf8Value = checked ? "1" : "0";
+        utf8Value.assign(1, checked ? '1' : '0');
         return true;
     }
     case ELEMENT_TEXT:
@@ -151,11 +151,8 @@ bool CFormBinding::CollectForm(std::string_view text, const TagList& tags, IForm
         if (HasForbiddenChars(value) && !correct) {
             return false;
         }
-        if (definition.bQuoted) {
-            rebuilt += '"' + TextValue(value) + '"';
-        } else {
-            rebuilt += TextValue(value);
-        }
+        const char* quote = definition.bQuoted ? "\"" : "";
+        rebuilt.append(quote).append(TextValue(value)).append(quote);
     }
     rebuilt.append(text.substr(copied));
     result = std::move(rebuilt);

@@ -14,6 +14,14 @@
 
 namespace {
 
+// Texts of the page, in code page 1251 like the page.
+constexpr std::string_view kHeading = "Настройка профиля "_cp1251;
+constexpr std::string_view kDeviceTitle = "Название в устройстве: "_cp1251;
+constexpr std::string_view kUngrouped = "Общие параметры"_cp1251;
+constexpr std::string_view kSave = "Сохранить"_cp1251;
+constexpr std::string_view kProgramming = "Программировать"_cp1251;
+constexpr std::string_view kErrorPrefix = "Ошибка"_cp1251;
+
 // Text for an HTML attribute or element, code page 1251 kept.
 std::string Escaped(std::string_view text) {
     std::string out;
@@ -104,13 +112,13 @@ constexpr std::string_view kHead =
 std::string GenerateSettingsForm(const std::string& profilePath, const std::string& title,
                                  const MacroTable& macros, const GroupTable& groups) {
     const std::string fileName = cmpl_FileNameOf(profilePath);
-    std::string heading = std::string("Настройка профиля "_cp1251) + fileName;
+    std::string heading = std::string(kHeading) + fileName;
 
     std::string page(kHead);
     page.replace(page.find("%TITLE%"), 7, Escaped(heading));
     page += "<h1>" + Escaped(heading) + "</h1>\r\n";
     if (!title.empty()) {
-        page += "<p class=\"profile\">" + std::string("Название в устройстве: "_cp1251) + Escaped(title) +
+        page += "<p class=\"profile\">" + std::string(kDeviceTitle) + Escaped(title) +
                 "</p>\r\n";
     }
 
@@ -124,7 +132,7 @@ std::string GenerateSettingsForm(const std::string& profilePath, const std::stri
         return found;
     };
     if (const auto ungrouped = ofGroup(""); !ungrouped.empty()) {
-        AppendSection(page, "Общие параметры"_cp1251, {}, ungrouped);
+        AppendSection(page, kUngrouped, {}, ungrouped);
     }
     for (const GroupRecord& group : groups) {
         if (const auto found = ofGroup(group.strName); !found.empty() && !group.strName.empty()) {
@@ -133,8 +141,8 @@ std::string GenerateSettingsForm(const std::string& profilePath, const std::stri
     }
 
     page += "<div class=\"buttons\">\r\n"
-            "<button type=\"button\" id=\"ct_save\">" + std::string("Сохранить"_cp1251) + "</button>\r\n"
-            "<button type=\"button\" id=\"ct_programming\">" + std::string("Программировать"_cp1251) +
+            "<button type=\"button\" id=\"ct_save\">" + std::string(kSave) + "</button>\r\n"
+            "<button type=\"button\" id=\"ct_programming\">" + std::string(kProgramming) +
             "</button>\r\n"
             "</div>\r\n"
             "</div>\r\n"
@@ -217,7 +225,7 @@ bool WriteSettingsForm(const std::string& profilePath, std::string& pagePath, st
                       settings, tags, code, &context)) {
         error = "Профиль содержит ошибки.";
         for (const CompilerMessage& message : messages) {
-            if (message.strText.starts_with("Ошибка"_cp1251)) {
+            if (message.strText.starts_with(kErrorPrefix)) {
                 error += "\n" + Cp1251ToUtf8(message.strText);
                 break;
             }
