@@ -94,3 +94,19 @@ endfunction()
 function(suite_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
+
+# suite_embed_html(target DIR): every DIR/<number>.html becomes a built-in page of target,
+# given by GetHtmlResource(number). Adding a page is adding its file.
+function(suite_embed_html target dir)
+  file(GLOB pages CONFIGURE_DEPENDS ${dir}/*.html)
+  # Rewritten only when the set of pages changes, so that a removed page is noticed too.
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}_pages.list)
+  file(CONFIGURE OUTPUT ${list} CONTENT "${pages}" @ONLY)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_pages.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DDIR=${dir} -DOUT=${out} -P ${PROJECT_SOURCE_DIR}/cmake/EmbedHtml.cmake
+    DEPENDS ${pages} ${list} ${PROJECT_SOURCE_DIR}/cmake/EmbedHtml.cmake
+    COMMENT "Embedding the built-in pages of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${out})
+endfunction()

@@ -1,5 +1,6 @@
 // Any bytes read as a sound container: no read outside them, and what was
-// read lays out again into a container that reads back the same.
+// read lays out again into a container of the same length that reads back
+// the same.
 
 #include <cstdlib>
 
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!ParseContainer({data, size}, sounds, error))
         return 0;
     std::vector<uint8_t> bytes;
-    if (!BuildContainer(sounds, bytes, error))
+    // An accepted container has no bytes the directory does not account for.
+    if (!BuildContainer(sounds, bytes, error) || bytes.size() != size)
         std::abort();
     SoundList again;
     if (!ParseContainer(bytes, again, error) || again.size() != sounds.size())

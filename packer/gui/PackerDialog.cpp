@@ -1,10 +1,15 @@
 #include "PackerDialog.h"
 
+#include <gtk/gtk.h>
 #include <wx/button.h>
+#include <wx/filename.h>
+#include <wx/gbsizer.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "PackerIds.h"
 #include "packer/ProgramLauncher.h"
@@ -30,6 +35,21 @@ wxString FromFileSystem(const std::string& text)
 std::string ToFileSystem(const wxString& path)
 {
     return std::string(path.fn_str());
+}
+
+// Tells whether the sounds differ from those last saved or loaded, whichever
+// command changed them.
+size_t SoundsFingerprint(const SoundList& sounds)
+{
+    size_t fingerprint = sounds.size();
+    auto mix = [&fingerprint](size_t value) { fingerprint = fingerprint * 1099511628211u ^ value; };
+    for (const SoundEntry& sound : sounds) {
+        mix(std::hash<std::string_view>{}(sound.name));
+        mix(sound.rateCode);
+        mix(std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(sound.samples.data()), sound.samples.size())));
+    }
+    return fingerprint;
 }
 
 }  // namespace
@@ -64,6 +84,9 @@ void CPackerDialog::CreateControls()
 {
     m_pList = new wxListBox(this, IDC_SOUND_LIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                             wxLB_SINGLE | wxLB_NEEDED_SB);
+    // Bars that only appear while the pointer is over the list would hide that it holds more.
+    if (GTK_IS_SCROLLED_WINDOW(m_pList->GetHandle()))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(m_pList->GetHandle()), FALSE);
     auto field = [this](int id) {
         auto* text = new wxTextCtrl(this, id);
         text->Disable();
@@ -74,21 +97,6 @@ void CPackerDialog::CreateControls()
     m_pSize = field(IDC_SOUND_SIZE);
     m_pFrec = field(IDC_SOUND_FREC);
     m_pPackSize = field(IDC_PACK_SIZE);
-
-    auto* fields = new wxFlexGridSizer(3, wxSize(8, 6));
-    fields->AddGrowableCol(1);
-    auto addField = [&](const char* label, wxTextCtrl* text, wxWindow* extra) {
-        fields->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
-        fields->Add(text, 1, wxEXPAND);
-        if (extra)
-            fields->Add(extra);
-        else
-            fields->AddSpacer(0);
-    };
-    addField("Sound name:", m_pName, new wxButton(this, IDC_CHANGE, "Change"));
-    addField("Sound size:", m_pSize, nullptr);
-    addField("Sound frec:", m_pFrec, nullptr);
-    addField("Pack file size:", m_pPackSize, nullptr);
 
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     auto addButton = [&](int id, const char* label) {
@@ -102,16 +110,37 @@ void CPackerDialog::CreateControls()
     addButton(IDC_SAVE_PACK, "Save pack");
     addButton(IDC_LOAD_PACK, "Load pack");
     addButton(IDC_PROGRAMMING_PACK, "Programming pack");
-    buttons->AddStretchSpacer();
-    addButton(wxID_ABOUT, "About harlune...");
 
-    auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(m_pList, 1, wxEXPAND | wxBOTTOM, 10);
-    left->Add(fields, 0, wxEXPAND);
+    // The list spans the label and field columns, so the fields end where it
+    // ends; "Change" sits in the button column beside the name field.
+    auto* grid = new wxGridBagSizer(6, 8);
+    grid->Add(m_pList, wxGBPosition(0, 0), wxGBSpan(1, 2), wxEXPAND | wxBOTTOM, 4);
+    grid->Add(buttons, wxGBPosition(0, 2), wxDefaultSpan, wxEXPAND);
+    int row = 1;
+    auto* change = new wxButton(this, IDC_CHANGE, "Change");
+    auto addField = [&](const char* label, wxTextCtrl* text, wxWindow* extra) {
+        grid->Add(new wxStaticText(this, wxID_ANY, label), wxGBPosition(row, 0), wxDefaultSpan,
+                  wxALIGN_CENTER_VERTICAL);
+        // Centred at its own height, however tall the row's button is.
+        auto* cell = new wxBoxSizer(wxVERTICAL);
+        cell->AddStretchSpacer();
+        cell->Add(text, 0, wxEXPAND);
+        cell->AddStretchSpacer();
+        cell->SetMinSize(-1, change->GetBestSize().y);  // rows evenly spaced
+        grid->Add(cell, wxGBPosition(row, 1), wxDefaultSpan, wxEXPAND);
+        if (extra)
+            grid->Add(extra, wxGBPosition(row, 2), wxDefaultSpan, wxEXPAND);
+        ++row;
+    };
+    addField("Sound name:", m_pName, change);
+    addField("Sound size:", m_pSize, nullptr);
+    addField("Sound frec:", m_pFrec, nullptr);
+    addField("Pack file size:", m_pPackSize, new wxButton(this, wxID_ABOUT, "About harlune..."));
+    grid->AddGrowableCol(1);
+    grid->AddGrowableRow(0);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    top->Add(left, 1, wxEXPAND | wxALL, 10);
-    top->Add(buttons, 0, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 10);
+    top->Add(grid, 1, wxEXPAND | wxALL, 10);
     SetSizer(top);
     SetSize(ConvertDialogToPixels(wxSize(486, 353)));
     SetMinSize(top->GetMinSize());
@@ -186,15 +215,25 @@ void CPackerDialog::OnDeleteWav(wxCommandEvent&)
 
 bool CPackerDialog::SavePack()
 {
-    const wxString path = m_pPrompts->ChooseSavePath(this);
-    if (path.empty())
+    const wxString chosen = m_pPrompts->ChooseSavePath(this);
+    if (chosen.empty())
         return false;
+    const wxString path = WithPackExtension(chosen);
+    if (wxFileName::Exists(path) &&
+        !m_pPrompts->AskYesNo(this, wxFileName(path).GetFullName() + " already exists.\nDo you want to replace it?"))
+        return false;
+    return WritePack(path);
+}
+
+bool CPackerDialog::WritePack(const wxString& path)
+{
     std::string error;
     if (!WriteContainer(ToFileSystem(path), m_sounds, error)) {
         m_pPrompts->ShowMessage(this, FromFileSystem(error));
         return false;
     }
     m_strLastContainer = path;
+    m_nSavedFingerprint = SoundsFingerprint(m_sounds);
     return true;
 }
 
@@ -225,6 +264,7 @@ void CPackerDialog::OnLoadPack(wxCommandEvent&)
     m_pSize->ChangeValue("");
     m_pFrec->ChangeValue("");
     m_strLastContainer = path;
+    m_nSavedFingerprint = SoundsFingerprint(m_sounds);
 }
 
 void CPackerDialog::OnProgrammingPack(wxCommandEvent&)
@@ -235,8 +275,32 @@ void CPackerDialog::OnProgrammingPack(wxCommandEvent&)
             return;
         if (!SavePack())
             return;
+    } else if (!AskSaveChangesFirst()) {
+        return;
     }
     StartProgrammer();
+}
+
+// kestova reads the file, not the window: changed sounds are saved first, or
+// the saved file is sent as it is, as the user says. False for Cancel or a
+// failed save.
+bool CPackerDialog::AskSaveChangesFirst()
+{
+    if (SoundsFingerprint(m_sounds) == m_nSavedFingerprint)
+        return true;
+    const wxString name = wxFileName(m_strLastContainer).GetFullName();
+    switch (m_pPrompts->AskYesNoCancel(
+        this, "The sounds have changed since " + name + " was saved or loaded.\n\n"
+              "Save them to " + name + " before programming?\n\n"
+              "Yes: save, then program.\nNo: program " + name + " as it was saved.\nCancel: do nothing.")) {
+    case PromptAnswer::YES:
+        return WritePack(m_strLastContainer);
+    case PromptAnswer::NO:
+        return true;
+    case PromptAnswer::CANCEL:
+        break;
+    }
+    return false;
 }
 
 void CPackerDialog::StartProgrammer()

@@ -42,12 +42,15 @@ private:
     void ShowPackSize();
     void ShowSelected();
     bool SavePack();
+    bool WritePack(const wxString& path);
+    bool AskSaveChangesFirst();
     void StartProgrammer();
 
     std::unique_ptr<CPackerPrompts> m_pPrompts;
     CSoundPlayer m_player;
     SoundList m_sounds;
     wxString m_strLastContainer;  // written or read last; what "Programming pack" sends
+    size_t m_nSavedFingerprint = 0;  // of the sounds as last written or read
     bool m_bToldNoAudio = false;
 
     wxListBox* m_pList = nullptr;

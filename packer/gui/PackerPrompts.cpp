@@ -20,16 +20,20 @@ wxArrayString CDesktopPrompts::ChooseWavFiles(wxWindow* parent)
     return paths;
 }
 
+// The box's own overwrite question would see the name before ".psnd" is
+// added; the packer asks once the name is complete.
 wxString CDesktopPrompts::ChooseSavePath(wxWindow* parent)
 {
-    wxFileDialog dialog(parent, "Save As", "", "pack.psnd", " (*.psnd)|*.psnd",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return {};
-    wxFileName path(dialog.GetPath());
-    if (!path.HasExt())
-        path.SetExt("psnd");
-    return path.GetFullPath();
+    wxFileDialog dialog(parent, "Save As", "", "pack.psnd", " (*.psnd)|*.psnd", wxFD_SAVE);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+wxString WithPackExtension(const wxString& path)
+{
+    wxFileName name(path);
+    if (!name.HasExt())
+        name.SetExt("psnd");
+    return name.GetFullPath();
 }
 
 wxString CDesktopPrompts::ChooseLoadPath(wxWindow* parent)
@@ -46,6 +50,18 @@ void CDesktopPrompts::ShowMessage(wxWindow* parent, const wxString& text)
 bool CDesktopPrompts::AskYesNo(wxWindow* parent, const wxString& text)
 {
     return wxMessageBox(text, CAPTION, wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+}
+
+PromptAnswer CDesktopPrompts::AskYesNoCancel(wxWindow* parent, const wxString& text)
+{
+    switch (wxMessageBox(text, CAPTION, wxYES_NO | wxCANCEL | wxICON_QUESTION, parent)) {
+    case wxYES:
+        return PromptAnswer::YES;
+    case wxNO:
+        return PromptAnswer::NO;
+    default:
+        return PromptAnswer::CANCEL;
+    }
 }
 
 void CDesktopPrompts::ShowAbout(wxWindow* parent)

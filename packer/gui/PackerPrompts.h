@@ -6,19 +6,23 @@
 #include <wx/string.h>
 #include <wx/window.h>
 
+enum class PromptAnswer { YES, NO, CANCEL };
+
 class CPackerPrompts {
 public:
     virtual ~CPackerPrompts() = default;
 
     // WAV files to add; empty when cancelled.
     virtual wxArrayString ChooseWavFiles(wxWindow* parent) = 0;
-    // Container to write; empty when cancelled.
+    // Container to write, as typed: the packer adds ".psnd" and asks before
+    // replacing a file. Empty when cancelled.
     virtual wxString ChooseSavePath(wxWindow* parent) = 0;
     // Container to read; empty when cancelled.
     virtual wxString ChooseLoadPath(wxWindow* parent) = 0;
     // A message box with only an OK button.
     virtual void ShowMessage(wxWindow* parent, const wxString& text) = 0;
     virtual bool AskYesNo(wxWindow* parent, const wxString& text) = 0;
+    virtual PromptAnswer AskYesNoCancel(wxWindow* parent, const wxString& text) = 0;
     virtual void ShowAbout(wxWindow* parent) = 0;
 };
 
@@ -30,5 +34,9 @@ public:
     wxString ChooseLoadPath(wxWindow* parent) override;
     void ShowMessage(wxWindow* parent, const wxString& text) override;
     bool AskYesNo(wxWindow* parent, const wxString& text) override;
+    PromptAnswer AskYesNoCancel(wxWindow* parent, const wxString& text) override;
     void ShowAbout(wxWindow* parent) override;
 };
+
+// The path a chosen save name stands for: ".psnd" added when it has no extension.
+wxString WithPackExtension(const wxString& path);

@@ -1,5 +1,7 @@
 #include "SoundPlayer.h"
 
+#include <new>
+
 #include "packer/PlaybackImage.h"
 
 namespace {
@@ -22,7 +24,12 @@ bool CSoundPlayer::Play(const SoundEntry& sound, std::string& error)
     const uint32_t rate = PlaybackRate(sound.rateCode);
     if (!OpenDevice(rate, error))
         return false;
-    m_image = BuildPlaybackImage(sound);
+    try {
+        m_image = BuildPlaybackImage(sound);
+    } catch (const std::bad_alloc&) {
+        error = "there is not enough memory for its playback image";
+        return false;
+    }
     if (sound.size() == 0)
         return true;
     if (SDL_QueueAudio(m_nDevice, m_image.data() + PLAYBACK_HEADER_SIZE, sound.size()) != 0) {

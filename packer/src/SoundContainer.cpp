@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "LittleEndian.h"
 #include "packer/FileBytes.h"
@@ -27,7 +28,10 @@ uint64_t ContainerSize(const SoundList& sounds)
     return size;
 }
 
-bool BuildContainer(const SoundList& sounds, std::vector<uint8_t>& bytes, std::string& error)
+namespace {
+
+// The directory alone: an entry per sound and the end entry.
+bool BuildDirectory(const SoundList& sounds, std::vector<uint8_t>& directory, std::string& error)
 {
     const uint64_t total = ContainerSize(sounds);
     if (total > std::numeric_limits<uint32_t>::max()) {
@@ -41,18 +45,34 @@ bool BuildContainer(const SoundList& sounds, std::vector<uint8_t>& bytes, std::s
         }
     }
 
-    bytes.assign(total, 0);
-    uint8_t* entry = bytes.data();
-    uint32_t offset = CONTAINER_ENTRY_SIZE * static_cast<uint32_t>(sounds.size() + 1);
+    directory.assign(CONTAINER_ENTRY_SIZE * (sounds.size() + 1), 0);
+    uint8_t* entry = directory.data();
+    uint32_t offset = static_cast<uint32_t>(directory.size());
     for (const SoundEntry& sound : sounds) {
         std::copy_n(sound.name.begin(), std::min(sound.name.size(), SOUND_NAME_FIELD), entry);
         entry[RATE_FIELD] = sound.rateCode;
         PutLe(entry + OFFSET_FIELD, offset, 4);
-        std::copy(sound.samples.begin(), sound.samples.end(), bytes.begin() + offset);
         offset += sound.size();
         entry += CONTAINER_ENTRY_SIZE;
     }
     PutLe(entry + OFFSET_FIELD, offset, 4);
+    return true;
+}
+
+}  // namespace
+
+bool BuildContainer(const SoundList& sounds, std::vector<uint8_t>& bytes, std::string& error)
+{
+    if (!BuildDirectory(sounds, bytes, error))
+        return false;
+    try {
+        bytes.reserve(ContainerSize(sounds));
+    } catch (const std::bad_alloc&) {
+        error = "There is not enough memory to lay out the sound container.";
+        return false;
+    }
+    for (const SoundEntry& sound : sounds)
+        bytes.insert(bytes.end(), sound.samples.begin(), sound.samples.end());
     return true;
 }
 
@@ -79,6 +99,14 @@ bool ParseContainer(std::span<const uint8_t> bytes, SoundList& sounds, std::stri
         if (index > 0 && offsetOf(index) < offsetOf(index - 1))
             return Damaged(error, "the offset of entry " + number(index) + " is smaller than the one before it");
     }
+    // The samples fill the file from the end of the directory to its last byte.
+    const uint64_t directoryEnd = uint64_t{count + 1} * CONTAINER_ENTRY_SIZE;
+    if (offsetOf(0) != directoryEnd)
+        return Damaged(error, "the offset of entry 1 is " + std::to_string(offsetOf(0)) +
+                                  ", not the end of the directory at " + std::to_string(directoryEnd));
+    if (offsetOf(count) != length)
+        return Damaged(error, "the end entry gives the file length as " + std::to_string(offsetOf(count)) +
+                                  ", but the file has " + std::to_string(length) + " bytes");
 
     SoundList read;
     for (size_t index = 0; index < count; ++index) {
@@ -95,11 +123,17 @@ bool ParseContainer(std::span<const uint8_t> bytes, SoundList& sounds, std::stri
 
 bool WriteContainer(const std::string& path, const SoundList& sounds, std::string& error)
 {
-    std::vector<uint8_t> bytes;
-    if (!BuildContainer(sounds, bytes, error))
+    std::vector<uint8_t> directory;
+    if (!BuildDirectory(sounds, directory, error))
         return false;
+    // Written piece by piece through a temporary file: a failure leaves the
+    // earlier container whole, and the samples are never copied.
+    CReplacingFile file;
     std::string reason;
-    if (!WriteFileBytes(path, bytes, reason)) {
+    bool written = file.Open(path, reason) && file.Write(directory, reason);
+    for (auto sound = sounds.begin(); written && sound != sounds.end(); ++sound)
+        written = file.Write(sound->samples, reason);
+    if (!written || !file.Commit(reason)) {
         error = "Cannot write the sound container \"" + path + "\": " + reason + ".";
         return false;
     }
@@ -114,8 +148,13 @@ bool ReadContainer(const std::string& path, SoundList& sounds, std::string& erro
         error = "Cannot read the sound container \"" + path + "\": " + reason + ".";
         return false;
     }
-    if (!ParseContainer(bytes, sounds, reason)) {
-        error = "The sound container \"" + path + "\" is damaged: " + reason + ".";
+    try {
+        if (!ParseContainer(bytes, sounds, reason)) {
+            error = "The sound container \"" + path + "\" is damaged: " + reason + ".";
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        error = "Cannot read the sound container \"" + path + "\": there is not enough memory for its sounds.";
         return false;
     }
     return true;

@@ -119,6 +119,23 @@ std::string SoundNameFromTitle(std::string_view utf8Title)
     return name;
 }
 
+bool IsUtf8(std::string_view text)
+{
+    for (size_t pos = 0; pos < text.size();)
+        if (DecodeUtf8(text, pos) == INVALID)
+            return false;
+    return true;
+}
+
+std::string SoundNameFromFileTitle(std::string_view fileTitle)
+{
+    if (IsUtf8(fileTitle))
+        return SoundNameFromTitle(fileTitle);
+    std::string name(fileTitle);
+    name.resize(std::min({name.find('.'), name.size(), SOUND_NAME_FIELD - 1}));
+    return name;
+}
+
 std::string SoundNameFromText(std::string_view utf8Text)
 {
     std::string name = Cp1251FromUtf8(utf8Text);

@@ -6,6 +6,7 @@
 
 #include "LittleEndian.h"
 #include "packer/FileBytes.h"
+#include "packer/SoundContainer.h"
 #include "packer/SoundName.h"
 
 namespace {
@@ -38,7 +39,16 @@ bool Fail(std::string& message, const char* text)
 
 }  // namespace
 
-bool CheckWavBytes(std::span<const uint8_t> bytes, SoundEntry& entry, std::string& message)
+namespace {
+
+// Where a checked file's samples lie.
+struct WavData {
+    uint8_t rateCode = RATE_CODE_8K;
+    uint64_t offset = 0;
+    uint32_t size = 0;
+};
+
+bool CheckWavFields(std::span<const uint8_t> bytes, WavData& data, std::string& message)
 {
     const WavFields wav(bytes);
     // A field the file is too short for fails as a format error at the step that reads it.
@@ -75,30 +85,66 @@ bool CheckWavBytes(std::span<const uint8_t> bytes, SoundEntry& entry, std::strin
     if (!wav.Has(dataChunk + 8, dataSize))
         return Fail(message, MSG_WAV_ERROR);
 
-    entry.rateCode = rate == 16000 ? RATE_CODE_16K : RATE_CODE_8K;
-    const auto samples = bytes.subspan(dataChunk + 8, dataSize);
+    data.rateCode = rate == 16000 ? RATE_CODE_16K : RATE_CODE_8K;
+    data.offset = dataChunk + 8;
+    data.size = dataSize;
+    return true;
+}
+
+}  // namespace
+
+bool CheckWavBytes(std::span<const uint8_t> bytes, SoundEntry& entry, std::string& message)
+{
+    WavData data;
+    if (!CheckWavFields(bytes, data, message))
+        return false;
+    entry.rateCode = data.rateCode;
+    const auto samples = bytes.subspan(data.offset, data.size);
     entry.samples.assign(samples.begin(), samples.end());
     return true;
 }
 
 bool ReadWavFile(const std::string& path, SoundEntry& entry, std::string& message)
 {
+    return ReadWavFileResult(path, entry, message) == WavFileResult::ACCEPTED;
+}
+
+WavFileResult ReadWavFileResult(const std::string& path, SoundEntry& entry, std::string& message)
+{
     std::vector<uint8_t> bytes;
     std::string error;
     if (!ReadFileBytes(path, bytes, error)) {
         message = "Cannot read the file \"" + path + "\": " + error + ".";
-        return false;
+        return WavFileResult::UNREADABLE;
     }
+    WavData data;
+    if (!CheckWavFields(bytes, data, message))
+        return WavFileResult::REJECTED;
     SoundEntry sound;
-    if (!CheckWavBytes(bytes, sound, message))
-        return false;
-    const std::string title = std::filesystem::path(path).filename().string();
-    sound.name = SoundNameFromTitle(title);
+    sound.name = SoundNameFromFileTitle(std::filesystem::path(path).filename().string());
     if (sound.name.empty()) {
         message = "The file \"" + path +
                   "\" cannot be added: its name begins with \".\", which leaves the sound no name.";
-        return false;
+        return WavFileResult::REJECTED;
     }
+    if (ContainerSize({}) + CONTAINER_ENTRY_SIZE + data.size > MAX_PACKER_FILE) {
+        message = "The file \"" + path + "\" cannot be added: its " + std::to_string(data.size) +
+                  " samples are more than a sound container can hold.";
+        return WavFileResult::REJECTED;
+    }
+    // The samples keep the memory they were read into, so a large file is not held twice.
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(data.offset));
+    bytes.resize(data.size);
+    sound.samples = std::move(bytes);
+    sound.rateCode = data.rateCode;
     entry = std::move(sound);
-    return true;
+    return WavFileResult::ACCEPTED;
+}
+
+bool IsWavCheckMessage(const std::string& message)
+{
+    for (const char* check : {MSG_NOT_WAV, MSG_NOT_PCM, MSG_NOT_MONO, MSG_NOT_RATE, MSG_NOT_8BIT, MSG_WAV_ERROR})
+        if (message == check)
+            return true;
+    return false;
 }

@@ -6,7 +6,11 @@
 #include <wx/app.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
+#include <wx/time.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <functional>
 #include <vector>
 
 #include "PackerDialog.h"
@@ -19,6 +23,7 @@ struct ScriptedPrompts : CPackerPrompts {
     wxString savePath;
     wxString loadPath;
     bool answerYes = false;
+    PromptAnswer answerYesNoCancel = PromptAnswer::CANCEL;
     std::vector<wxString> messages;
     std::vector<wxString> questions;
     int aboutShown = 0;
@@ -31,6 +36,11 @@ struct ScriptedPrompts : CPackerPrompts {
     {
         questions.push_back(text);
         return answerYes;
+    }
+    PromptAnswer AskYesNoCancel(wxWindow*, const wxString& text) override
+    {
+        questions.push_back(text);
+        return answerYesNoCancel;
     }
     void ShowAbout(wxWindow*) override { ++aboutShown; }
 };
@@ -66,6 +76,30 @@ protected:
         auto* button = m_pDialog->FindWindow(id);
         event.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Spins the event loop until done holds, for at most 10 seconds.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 10000;
+        while (!done() && wxGetLocalTimeMillis() < deadline) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return done();
+    }
+
+    // A real mouse click in the middle of the control, as a user makes it.
+    void ClickWithMouse(int id) const
+    {
+        wxWindow* control = m_pDialog->FindWindow(id);
+        m_pDialog->Raise();
+        ASSERT_TRUE(WaitFor([control] { return control->IsShownOnScreen(); }));
+        const wxRect rect = control->GetScreenRect();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(rect.GetLeft() + rect.GetWidth() / 2, rect.GetTop() + rect.GetHeight() / 2);
+        wxTheApp->Yield(true);
+        mouse.MouseClick();
     }
 
     void Select(int index) const
@@ -108,6 +142,19 @@ protected:
         WriteBytes(m_dir.File(name), MakeWav(layout));
         return wxString::FromUTF8(m_dir.File(name));
     }
+
+    // As AddWav, for a name in the file system's bytes, which need not be UTF-8.
+    wxString AddWavFile(const std::string& name, size_t samples)
+    {
+        WavLayout layout;
+        layout.samples = RampSamples(samples);
+        WriteBytes(m_dir.File(name), MakeWav(layout));
+        return FromFileSystem(m_dir.File(name));
+    }
+
+    // Paths as the file dialog gives them and as the packer hands them on.
+    static wxString FromFileSystem(const std::string& path) { return wxString(path.c_str(), *wxConvFileName); }
+    static std::string ToFileSystem(const wxString& path) { return std::string(path.fn_str()); }
 
     void AddFiles(const std::vector<wxString>& files)
     {

@@ -1,6 +1,9 @@
 // The packer dialog: list order, renaming, sizes, loading, deleting, playing.
 
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <wx/button.h>
 #include <wx/stattext.h>
@@ -86,6 +89,37 @@ TEST_F(PackerDialogTest, EachRejectedFileGetsOneMessage)
     EXPECT_TRUE(m_pPrompts->messages[2].Contains(".chime.wav"));
     EXPECT_EQ(ListNames(), std::vector<wxString>{"good"});
     EXPECT_EQ(Field(IDC_PACK_SIZE), "55");
+}
+
+// Each refused at once with one message naming it; nothing hangs or reads gigabytes.
+TEST_F(PackerDialogTest, FilesThatAreNotFilesAreRefused)
+{
+    ASSERT_EQ(mkfifo(m_dir.File("pipe.wav").c_str(), 0644), 0);
+    WriteBytes(m_dir.File("huge.wav"), MakeWav({}));
+    std::filesystem::resize_file(m_dir.File("huge.wav"), 5ull << 30);  // sparse: takes no disk
+    const std::string refused[] = {"/dev/zero", m_dir.File("pipe.wav"), m_dir.File("huge.wav")};
+    AddFiles({"/dev/zero", wxString::FromUTF8(m_dir.File("pipe.wav")), AddWav("good.wav", 5),
+              wxString::FromUTF8(m_dir.File("huge.wav"))});
+    ASSERT_EQ(m_pPrompts->messages.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(refused[i]);
+        EXPECT_TRUE(m_pPrompts->messages[i].StartsWith("Cannot read the file \"" + refused[i] + "\""))
+            << m_pPrompts->messages[i];
+    }
+    EXPECT_EQ(ListNames(), std::vector<wxString>{"good"});
+}
+
+// Archives from Windows keep names in code page 1251: the bytes become the name.
+TEST_F(PackerDialogTest, FileNamesInCodePage1251KeepTheirLetters)
+{
+    AddFiles({AddWavFile("\xE7\xE2\xEE\xED\xEE\xEA.wav", 3), AddWavFile("\xE4\xE2\xE5\xF0\xFC.1.wav", 3),
+              AddWav("\xD0\xB7\xD0\xB2\xD0\xBE\xD0\xBD.wav", 3)});
+    EXPECT_TRUE(m_pPrompts->messages.empty());
+    EXPECT_EQ(ListNames(), (std::vector<wxString>{wxString::FromUTF8("\xD0\xB4\xD0\xB2\xD0\xB5\xD1\x80\xD1\x8C"),
+                                                  wxString::FromUTF8("\xD0\xB7\xD0\xB2\xD0\xBE\xD0\xBD"),
+                                                  wxString::FromUTF8("\xD0\xB7\xD0\xB2\xD0\xBE\xD0\xBD\xD0\xBE\xD0\xBA")}));
+    EXPECT_EQ(SoundNames(), (std::vector<std::string>{"\xE7\xE2\xEE\xED\xEE\xEA", "\xE4\xE2\xE5\xF0\xFC",
+                                                      "\xE7\xE2\xEE\xED"}));
 }
 
 TEST_F(PackerDialogTest, RenamingKeepsThePlace)

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "PackerDialogFixture.h"
 #include "packer/SoundContainer.h"
@@ -58,6 +59,70 @@ TEST_F(ProgrammingPackTest, LoadedContainerIsSentWithoutAsking)
     Click(IDC_PROGRAMMING_PACK);
     EXPECT_EQ(AwaitArgs(), "1|" + m_dir.File("loaded.psnd") + "\n");
     EXPECT_TRUE(m_pPrompts->questions.empty());
+}
+
+// After a change, Yes saves and programs, No programs the file as saved,
+// Cancel does nothing; changes undone by hand count as no change.
+TEST_F(ProgrammingPackTest, ChangedSoundsAreSavedFirstWhenTheUserSays)
+{
+    InstallProgrammer();
+    const std::string pack = m_dir.File("loaded.psnd");
+    const std::string newWav = ToFileSystem(AddWavFile("new.wav", 4));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        bool asked;
+        PromptAnswer answer;
+        bool started;
+        std::vector<std::string> saved;  // the container's names afterwards
+    } cases[] = {
+        {"no change", [] {}, false, PromptAnswer::CANCEL, true, {"b", "a"}},
+        {"added, cancelled", [&] { AddFiles({FromFileSystem(newWav)}); }, true, PromptAnswer::CANCEL, false,
+         {"b", "a"}},
+        {"added, saved first", [&] { AddFiles({FromFileSystem(newWav)}); }, true, PromptAnswer::YES, true,
+         {"b", "a", "new"}},
+        {"added, saved file sent", [&] { AddFiles({FromFileSystem(newWav)}); }, true, PromptAnswer::NO, true,
+         {"b", "a"}},
+        {"deleted", [&] { Select(0), Click(IDC_DELETE_WAV); }, true, PromptAnswer::YES, true, {"b"}},
+        {"renamed", [&] { Select(0), Click(IDC_CHANGE), Control<wxTextCtrl>(IDC_SOUND_NAME)->SetValue("z"); },
+         true, PromptAnswer::YES, true, {"b", "z"}},
+        {"renamed and back",
+         [&] {
+             Select(0), Click(IDC_CHANGE);
+             Control<wxTextCtrl>(IDC_SOUND_NAME)->SetValue("z");
+             Control<wxTextCtrl>(IDC_SOUND_NAME)->SetValue("a");
+         },
+         false, PromptAnswer::CANCEL, true, {"b", "a"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        ASSERT_TRUE(WriteContainer(pack, {{"b", 8, {1}}, {"a", 16, {2, 3}}}, error)) << error;
+        m_pPrompts->loadPath = wxString::FromUTF8(pack);
+        Click(IDC_LOAD_PACK);
+        std::filesystem::remove(m_bin.File("args"));
+        m_pPrompts->questions.clear();
+        m_pPrompts->answerYesNoCancel = c.answer;
+
+        c.change();
+        Click(IDC_PROGRAMMING_PACK);
+        ASSERT_EQ(m_pPrompts->questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(m_pPrompts->questions[0].Contains("loaded.psnd")) << m_pPrompts->questions[0];
+        }
+        if (c.started) {
+            EXPECT_EQ(AwaitArgs(), "1|" + pack + "\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(m_bin.File("args")));
+        }
+        SoundList saved;
+        ASSERT_TRUE(ReadContainer(pack, saved, error)) << error;
+        std::vector<std::string> names;
+        for (const SoundEntry& sound : saved)
+            names.push_back(sound.name);
+        EXPECT_EQ(names, c.saved);
+        EXPECT_TRUE(m_pPrompts->messages.empty());
+    }
 }
 
 TEST_F(ProgrammingPackTest, MissingProgrammerIsReported)

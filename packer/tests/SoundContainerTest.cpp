@@ -155,6 +155,20 @@ const std::vector<DamageCase> DAMAGE_CASES = {
     {"offset near 4 GiB", [](auto& b) { PutOffset(b, 1, 0xFFFFFFFF); },
      "offset of entry 2 points beyond"},
     {"samples cut short", [](auto& b) { b.pop_back(); }, "offset of entry 3 points beyond"},
+    {"first offset at the file's start", [](auto& b) { PutOffset(b, 0, 0); },
+     "offset of entry 1 is 0, not the end of the directory at 75"},
+    {"first offset inside the first entry", [](auto& b) { PutOffset(b, 0, 10); },
+     "offset of entry 1 is 10, not the end of the directory at 75"},
+    {"first offset inside the end entry", [](auto& b) { PutOffset(b, 0, 74); },
+     "offset of entry 1 is 74, not the end of the directory"},
+    {"first offset skips a sample", [](auto& b) { PutOffset(b, 0, 76); },
+     "offset of entry 1 is 76, not the end of the directory"},
+    {"a byte after the last sound", [](auto& b) { b.push_back(0x80); },
+     "the end entry gives the file length as 80, but the file has 81 bytes"},
+    {"end offset short of the end", [](auto& b) { PutOffset(b, 2, 79); },
+     "the end entry gives the file length as 79, but the file has 80 bytes"},
+    {"empty container with a trailing byte", [](auto& b) { b.assign(26, 0); b[21] = 25; },
+     "the end entry gives the file length as 25, but the file has 26 bytes"},
 };
 
 TEST(SoundContainer, DamagedContainersFailAndKeepTheCurrentSounds)

@@ -1,6 +1,7 @@
 // WAV checks: each step's message in order, accepted layouts, truncated files, names.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -115,6 +116,10 @@ const std::vector<NameCase> NAME_CASES = {
      std::string(19, '\xE0')},
     {"character without a code becomes ?", "ma\xC3\xB1" "ana.wav", "ma?ana"},
     {"spaces stay", "front door.wav", "front door"},
+    {"code page 1251 bytes kept as they are", "\xE7\xE2\xEE\xED\xEE\xEA.wav", "\xE7\xE2\xEE\xED\xEE\xEA"},
+    {"code page 1251 title cut at its first dot", "\xE4\xE2\xE5\xF0\xFC.2.wav", "\xE4\xE2\xE5\xF0\xFC"},
+    {"code page 1251 title keeps 19 bytes", std::string(25, '\xFF') + ".wav", std::string(19, '\xFF')},
+    {"one byte that is not UTF-8 makes the title 1251", "bell\xB9" "5.wav", "bell\xB9" "5"},
 };
 
 TEST(WavReader, NamesComeFromTheFileTitle)
@@ -140,22 +145,32 @@ TEST(WavReader, FilesThatCannotBeAddedAreNamedInTheMessage)
     WavLayout stereo;
     stereo.channels = 2;
     WriteBytes(dir.File(".stereo.wav"), MakeWav(stereo));
+    ASSERT_EQ(mkfifo(dir.File("pipe.wav").c_str(), 0644), 0);
+    WriteBytes(dir.File("huge.wav"), MakeWav({}));
+    std::filesystem::resize_file(dir.File("huge.wav"), 6ull << 30);  // sparse: takes no disk
 
+    using enum WavFileResult;
     const struct {
         const char* name;
         std::string path;
         std::string containing;
+        WavFileResult result;
     } cases[] = {
-        {"title beginning with a dot gives no name", dir.File(".chime.wav"), "begins with \".\""},
-        {"missing file", dir.File("gone.wav"), "No such file"},
-        {"a folder", dir.File("folder.wav"), "Is a directory"},
-        {"format checks come before the name", dir.File(".stereo.wav"), MSG_NOT_MONO},
+        {"title beginning with a dot gives no name", dir.File(".chime.wav"), "begins with \".\"", REJECTED},
+        {"missing file", dir.File("gone.wav"), "No such file", UNREADABLE},
+        {"a folder", dir.File("folder.wav"), "Is a directory", UNREADABLE},
+        {"a named pipe", dir.File("pipe.wav"), "named pipe", UNREADABLE},
+        {"an endless device", "/dev/zero", "device", UNREADABLE},
+        {"larger than any container", dir.File("huge.wav"), "6442450944 bytes long", UNREADABLE},
+        {"format checks come before the name", dir.File(".stereo.wav"), MSG_NOT_MONO, REJECTED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SoundEntry entry;
         entry.name = "kept";
         std::string message;
+        EXPECT_EQ(ReadWavFileResult(c.path, entry, message), c.result);
+        EXPECT_EQ(IsWavCheckMessage(message), c.containing == MSG_NOT_MONO);
         EXPECT_FALSE(ReadWavFile(c.path, entry, message));
         EXPECT_NE(message.find(c.containing), std::string::npos) << message;
         if (c.containing != MSG_NOT_MONO) {

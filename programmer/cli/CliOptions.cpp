@@ -14,6 +14,7 @@ const char CLI_USAGE[] =
     "find lists the devices that answer within one second as \"ADDRESS NAME\".\n"
     "program sends a compiled profile (.evc) or a sound container (.psnd) to a device.\n"
     "send sends TEXT to a device and shows what comes back within one second.\n"
+    "kestova-cli --help, or kestova-cli COMMAND --help, prints this text.\n"
     "Exit status: 0 success, 1 failure, 2 bad usage or a port that cannot be opened.\n";
 
 namespace {
@@ -28,6 +29,15 @@ bool ParseUnsigned(std::string_view text, uint32_t& value)
 
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error)
 {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            options.bHelp = true;
+            return true;
+        }
+    }
     if (argc < 2) {
         error = "no command";
         return false;

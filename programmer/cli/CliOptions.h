@@ -19,9 +19,11 @@ struct CliOptions {
     uint32_t nBaud = kestova::DEFAULT_LINE_SPEED;
     uint32_t nAddress = 0;
     std::string strArgument;  // the file of program, the text of send
+    bool bHelp = false;       // --help or -h: print the usage and do nothing else
 };
 
-// False with a message for bad usage.
+// False with a message for bad usage. --help or -h anywhere before "--" asks for the
+// usage, whatever else the line holds.
 bool ParseCliOptions(int argc, const char* const* argv, CliOptions& options, std::string& error);
 
 extern const char CLI_USAGE[];

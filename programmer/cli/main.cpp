@@ -98,15 +98,14 @@ int RunSend(Session& session, const CliOptions& options, int signalFd)
     return EXIT_OK;
 }
 
-int RunProgram(Session& session, const std::vector<uint8_t>& image, int signalFd)
+int RunProgram(Session& session, std::vector<uint8_t> image, int signalFd)
 {
-    session.protocol.StartProgramming(image.data(), image.size());
-    // Every transfer ends by the device's answer or the response timer.
+    if (!session.protocol.StartProgramming(std::move(image)))
+        return EXIT_FAILED;
+    // Every transfer ends by the device's answer, the response timer or a lost port.
     if (Wait(signalFd, session.events.FinishedFd(), -1) == WAIT_INTERRUPTED)
         return Interrupted();
     auto outcome = session.events.FinalOutcome();
-    if (outcome == kestova::OUTCOME_ERROR_STATUS)
-        std::fputs("kestova-cli: the device answered a block with an error\n", stderr);
     bool ok = outcome == kestova::OUTCOME_OK && !session.events.BlockFailed();
     return ok ? EXIT_OK : EXIT_FAILED;
 }
@@ -121,19 +120,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kestova-cli: %s\n\n%s", error.c_str(), CLI_USAGE);
         return EXIT_USAGE;
     }
+    if (options.bHelp) {
+        std::fputs(CLI_USAGE, stdout);
+        return EXIT_OK;
+    }
 
     std::vector<uint8_t> image;
     if (options.nCommand == CLI_PROGRAM) {
-        std::vector<uint8_t> file;
         std::string reason;
-        if (!kestova::ReadRegularFile(options.strArgument, file, reason)) {
+        switch (kestova::ReadProgramImage(options.strArgument, image, reason)) {
+        case kestova::READ_OK:
+            break;
+        case kestova::READ_FAILED:
             std::printf("%s\n",
                         kestova::FormatLogLine("Can't open: " + options.strArgument).c_str());
             std::fprintf(stderr, "kestova-cli: %s: %s\n", options.strArgument.c_str(),
                          reason.c_str());
             return EXIT_FAILED;
+        case kestova::READ_TOO_LONG:
+            std::printf("%s\n", kestova::FormatLogLine("Error. File very long: " + options.strArgument +
+                                                        ": " + reason + ".")
+                                     .c_str());
+            return EXIT_FAILED;
         }
-        image = kestova::MakeProgramImage(options.strArgument, file);
     }
 
     // Signals arrive through a descriptor, so that an interrupted run still closes the
@@ -152,6 +161,8 @@ int main(int argc, char** argv)
     auto receive = [&session](const std::string& port, const uint8_t* bytes, size_t count) {
         session.protocol.OnBytesReceived(port, bytes, count);
     };
+    session.channel.SetLostCallback(
+        [&session](const std::string&, const std::string& reason) { session.protocol.OnPortLost(reason); });
     if (!session.channel.OpenPort(options.strPort, receive, true, true, options.nBaud)) {
         std::fprintf(stderr, "Com port opening ERROR\n%s: %s\n%s\n", options.strPort.c_str(),
                      session.channel.OpenErrorText().c_str(),
@@ -165,7 +176,7 @@ int main(int argc, char** argv)
     case CLI_SEND:
         return RunSend(session, options, signalFd);
     case CLI_PROGRAM:
-        return RunProgram(session, image, signalFd);
+        return RunProgram(session, std::move(image), signalFd);
     }
     return EXIT_FAILED;
 }

@@ -29,7 +29,7 @@ void PrintUsage()
         "  accept=NAME/NAME,delay=MS,gap=MS,fault=MODE\n"
         "Fault modes: silent, stop-after:K, verify-error, close-error, unsupported,\n"
         "  block-failed:K, bad-frame, stray-stx, partial-frame, odd-status, stray-next,\n"
-        "  short-status.\n"
+        "  short-status, block-error:K, early-done:K.\n"
         "--link makes PATH a symlink to the pty; --output receives the image (program\n"
         "name, zero byte, data) of every closed transfer; the simulator stops after\n"
         "--seconds (default 600) or on Ctrl-C.\n",

@@ -57,6 +57,11 @@ CProgrammerDialog::CProgrammerDialog(wxWindow* parent, ProgrammerSetup setup,
 {
     CreateControls();
     m_pSpeed->Bind(wxEVT_KILL_FOCUS, &CProgrammerDialog::OnSpeedKillFocus, this);
+    kestova::CDeviceProtocol* protocol = m_pProtocol.get();
+    m_channel.SetLostCallback([this, protocol](const std::string&, const std::string& reason) {
+        protocol->OnPortLost(reason);
+        CallAfter([this] { m_bPortLost = true; });
+    });
 
     m_pAddress->SetValue("0");
     FillPortList(setup);
@@ -207,13 +212,30 @@ bool CProgrammerDialog::OpenPort(int entry, bool showError)
     auto receive = [protocol](const std::string& name, const uint8_t* bytes, size_t count) {
         protocol->OnBytesReceived(name, bytes, count);
     };
-    if (m_channel.OpenPort(port.strDevice, receive, true, true, m_nSelectedSpeed))
+    if (m_channel.OpenPort(port.strDevice, receive, true, true, m_nSelectedSpeed)) {
+        m_bPortLost = false;
         return true;
+    }
     AppendLog(FromFileSystem(std::string(OPEN_ERROR) + ": " + port.strDevice + ": " + m_channel.OpenErrorText()));
     AppendLog(kestova::OpenHint(m_channel.OpenError()));
     if (showError)
         m_pPrompts->ShowMessage(this, OPEN_ERROR);
     return false;
+}
+
+bool CProgrammerDialog::ReopenLostPort()
+{
+    if (!m_bPortLost && !m_channel.IsLost())
+        return true;
+    m_bPortLost = true;
+    const int entry = m_pPort->GetSelection();
+    if (entry == wxNOT_FOUND) {
+        AppendLog(wxString(OPEN_ERROR) + ": no port is selected.");
+        m_pPrompts->ShowMessage(this, OPEN_ERROR);
+        return false;
+    }
+    AppendLog(FromFileSystem("Opening the port again: " + m_ports[static_cast<size_t>(entry)].strDevice));
+    return OpenPort(entry, true);
 }
 
 void CProgrammerDialog::OnSpeedKillFocus(wxFocusEvent& event)
@@ -267,6 +289,8 @@ void CProgrammerDialog::Find()
         m_findGuardEnd = std::chrono::steady_clock::now() + FIND_GUARD;
         return;
     }
+    if (!ReopenLostPort())
+        return;
     m_pProtocol->SendFind();
     m_pDevices->Clear();
     m_pAddress->SetValue("0");
@@ -295,23 +319,31 @@ void CProgrammerDialog::OnChange(wxCommandEvent&)
         m_pPath->SetValue(path);
 }
 
-// Only a regular file that was read whole is sent.
+// Only a regular file that was read whole is sent; one too long for any device is not
+// even read.
 void CProgrammerDialog::OnProgramming(wxCommandEvent&)
 {
     const wxString text = m_pPath->GetValue();
     if (!m_pProtocol || text.empty())
         return;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> image;
     std::string reason;
-    if (!kestova::ReadRegularFile(ToFileSystem(text), bytes, reason)) {
+    switch (kestova::ReadProgramImage(ToFileSystem(text), image, reason)) {
+    case kestova::READ_OK:
+        break;
+    case kestova::READ_FAILED:
         AppendLog("Can't open: " + text);
         AppendLog("Reason: " + wxString(reason));
         return;
+    case kestova::READ_TOO_LONG:
+        AppendLog("Error. File very long: " + text + ": " + wxString(reason) + ".");
+        return;
     }
-    const std::vector<uint8_t> image = kestova::MakeProgramImage(text.utf8_string(), bytes);
+    if (!ReopenLostPort())
+        return;
     m_pProtocol->SetPathText(text.utf8_string());
     m_pProgress->SetValue(0);
-    if (m_pProtocol->StartProgramming(image.data(), image.size())) {
+    if (m_pProtocol->StartProgramming(std::move(image))) {
         m_bTransferRunning = true;
         EnableLineControls(false);
     }

@@ -65,6 +65,8 @@ private:
     void SelectPort(bool remember);
     // A failure is logged, and with showError also shown in a message box.
     bool OpenPort(int entry, bool showError);
+    // After the port went away: opens the chosen port again, or says why it cannot.
+    bool ReopenLostPort();
     void ChangeSpeed();
     void Find();
     void AddDevice(const wxString& name, uint8_t address);
@@ -87,6 +89,7 @@ private:
     uint32_t m_nSelectedSpeed = kestova::DEFAULT_LINE_SPEED;
     std::chrono::steady_clock::time_point m_findGuardEnd;  // Find sends nothing before it
     bool m_bTransferRunning = false;
+    bool m_bPortLost = false;  // the port went away and has not been opened since
     std::deque<size_t> m_logLineLengths;  // characters of each line in the log, newline included
     // The latest progress (maximum in the high half, position in the low), and whether a
     // call to show it is on its way to the window's thread.

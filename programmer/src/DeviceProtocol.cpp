@@ -1,6 +1,7 @@
 #include "programmer/DeviceProtocol.h"
 
 #include <algorithm>
+#include <new>
 
 #include "programmer/DeviceText.h"
 #include "programmer/ProgramImage.h"
@@ -16,10 +17,20 @@ constexpr auto HOLD_ALLOWANCE = std::chrono::milliseconds(20);
 
 }  // namespace
 
-CDeviceProtocol::CDeviceProtocol(CSerialChannel& channel, CProtocolEvents& events)
-    : m_channel(channel), m_events(events)
+uint32_t ProgressUnit(uint32_t dataSize)
 {
-    m_timerThread = std::thread(&CDeviceProtocol::TimerLoop, this);
+    constexpr uint32_t UNIT = 20;
+    if (dataSize / UNIT <= MAX_PROGRESS)
+        return UNIT;
+    return dataSize / MAX_PROGRESS + 1;
+}
+
+CDeviceProtocol::CDeviceProtocol(CSerialChannel& channel, CProtocolEvents& events,
+                                 TimeSource manualTime)
+    : m_channel(channel), m_events(events), m_manualTime(std::move(manualTime))
+{
+    if (!m_manualTime)
+        m_timerThread = std::thread(&CDeviceProtocol::TimerLoop, this);
 }
 
 CDeviceProtocol::~CDeviceProtocol()
@@ -29,7 +40,8 @@ CDeviceProtocol::~CDeviceProtocol()
         m_bStopping = true;
     }
     m_timerWake.notify_one();
-    m_timerThread.join();
+    if (m_timerThread.joinable())
+        m_timerThread.join();
 }
 
 void CDeviceProtocol::SetDeviceAddress(uint32_t number)
@@ -59,7 +71,7 @@ TransferState CDeviceProtocol::State() const
 bool CDeviceProtocol::TransferRunning() const
 {
     std::lock_guard lock(m_lock);
-    return m_responseDeadline != NEVER;
+    return m_bActive;
 }
 
 bool CDeviceProtocol::SendFrame(const uint8_t* payload, uint8_t destination, size_t length)
@@ -92,34 +104,69 @@ bool CDeviceProtocol::SendText(std::string_view text)
 
 bool CDeviceProtocol::StartProgramming(const uint8_t* image, size_t size)
 {
-    std::lock_guard lock(m_lock);
-    ImageParts parts = SplitProgramImage({image, size});
-    if (parts.nLayout != IMAGE_OK) {
-        m_events.OnLogLine(parts.nLayout == IMAGE_TOO_SHORT
-                               ? "Error. File too short: no program name."
-                               : "Error. Program name longer than 20 characters.");
+    std::vector<uint8_t> copy;
+    try {
+        copy.assign(image, image + size);
+    } catch (const std::bad_alloc&) {
+        std::lock_guard lock(m_lock);
+        m_events.OnLogLine("Error. Not enough memory for the file.");
+        m_events.OnTransferOutcome(OUTCOME_REFUSED);
+        return false;
+    }
+    return StartProgramming(std::move(copy));
+}
+
+bool CDeviceProtocol::StartProgramming(std::vector<uint8_t> image)
+{
+    std::unique_lock lock(m_lock);
+    ImageParts parts = SplitProgramImage(image);
+    const char* refusal = nullptr;
+    if (parts.nLayout == IMAGE_TOO_SHORT)
+        refusal = "Error. File too short: no program name.";
+    else if (parts.nLayout == IMAGE_NAME_TOO_LONG)
+        refusal = "Error. Program name longer than 20 characters.";
+    else if (image.size() - parts.nDataStart > MAX_DATA_SIZE)
+        refusal = "Error. File very long: no device takes more than 4294967295 bytes.";
+    if (refusal) {
+        m_events.OnLogLine(refusal);
         m_events.OnTransferOutcome(OUTCOME_REFUSED);
         return false;
     }
 
+    // A transfer replaced at the fast speed would send this start where nobody listens.
+    if (m_bFastLine)
+        RestoreSelectedSpeed();
     m_nNextOffset = 0;
     m_nState = TRANSFER_IDLE;
+    m_bActive = true;
+    m_bClosingSent = false;
     m_nHeld = 0;
     m_holdDeadline = NEVER;
     m_bFrameInTransfer = false;
-    m_data.assign(image + parts.nDataStart, image + size);
-    m_nDataSize = static_cast<uint32_t>(m_data.size());
-    m_bHaveData = true;
+    m_nDataStart = parts.nDataStart;
+    m_nDataSize = static_cast<uint32_t>(image.size() - parts.nDataStart);
+    m_nProgressUnit = ProgressUnit(m_nDataSize);
 
     std::vector<uint8_t> payload{MSG_START};
-    payload.insert(payload.end(), image, image + parts.nNameLength);
+    payload.insert(payload.end(), image.begin(), image.begin() + static_cast<ptrdiff_t>(parts.nNameLength));
     payload.push_back(0);
-    SendFrame(payload.data(), m_nDeviceAddress, payload.size());
-    StartResponseTimer(RESPONSE_TIME);
+    std::vector<uint8_t> frame = BuildFrame(payload, m_nDeviceAddress);
+    m_image = std::move(image);
+    const uint64_t step = ++m_nStep;
+    StopResponseTimer();
+    m_nPendingWrite = 0;
     m_events.OnLogLine("Start programming: " + m_strPathText);
+
+    lock.unlock();
+    m_channel.WriteBytes(frame.data(), frame.size());
+    lock.lock();
+    if (m_nStep == step && m_bActive)
+        StartResponseTimer(RESPONSE_TIME);
     return true;
 }
 
+// Prepares the next block frame, or the closing frame once the data is sent; the caller
+// writes it with WritePending.
 void CDeviceProtocol::SendNextBlock()
 {
     size_t length;
@@ -128,16 +175,53 @@ void CDeviceProtocol::SendNextBlock()
         // A block frame holds at most MAX_BLOCK_DATA bytes, whatever the device announced.
         uint32_t count = std::min<uint32_t>({m_nBlockSize, static_cast<uint32_t>(MAX_BLOCK_DATA),
                                              m_nDataSize - m_nNextOffset});
-        length = BuildBlockFrame({m_data.data() + m_nNextOffset, count}, m_arrBlockFrame);
+        length = BuildBlockFrame({m_image.data() + m_nDataStart + m_nNextOffset, count}, m_arrBlockFrame);
         m_nNextOffset += count;
     } else {
         m_nState = TRANSFER_CLOSING_SENT;
+        m_bClosingSent = true;
         std::copy(std::begin(CLOSING_FRAME), std::end(CLOSING_FRAME), m_arrBlockFrame.begin());
         length = sizeof CLOSING_FRAME;
     }
     m_nEchoCount = static_cast<uint16_t>(length);
-    m_channel.WriteBytes(m_arrBlockFrame.data(), length);
-    StartResponseTimer(RESPONSE_TIME);
+    m_nPendingWrite = length;
+    ++m_nStep;
+    // The answer is awaited from the moment the frame has left.
+    StopResponseTimer();
+}
+
+void CDeviceProtocol::WritePending(std::unique_lock<std::mutex>& lock)
+{
+    if (m_nPendingWrite == 0)
+        return;
+    std::array<uint8_t, BLOCK_FRAME_BUFFER> frame;
+    const size_t length = m_nPendingWrite;
+    std::copy_n(m_arrBlockFrame.begin(), length, frame.begin());
+    m_nPendingWrite = 0;
+    const uint64_t step = m_nStep;
+    lock.unlock();
+    m_channel.WriteBytes(frame.data(), length);
+    lock.lock();
+    if (m_nStep == step && m_bActive)
+        StartResponseTimer(RESPONSE_TIME);
+}
+
+void CDeviceProtocol::OnPortLost(const std::string& reason)
+{
+    std::lock_guard lock(m_lock);
+    m_events.OnLogLine("Com port lost: " + reason);
+    m_parser.Clear();
+    m_nHeld = 0;
+    m_holdDeadline = NEVER;
+    m_bFrameInTransfer = false;
+    EndTransfer(OUTCOME_PORT_LOST);
+}
+
+void CDeviceProtocol::RunTimers()
+{
+    std::unique_lock lock(m_lock);
+    CheckTimers(Now());
+    WritePending(lock);
 }
 
 void CDeviceProtocol::OnResponseTimeout()
@@ -150,30 +234,30 @@ void CDeviceProtocol::OnResponseTimeout()
     EndTransfer(OUTCOMES[m_nState]);
 }
 
-// Stops the response timer, returns the line to the selected speed and goes idle; the
-// outcome is reported once the line is back at that speed.
+// Stops the response timer, returns the line to the selected speed, releases the data
+// and goes idle; the outcome is reported once the line is back at that speed.
 void CDeviceProtocol::EndTransfer(TransferOutcome outcome)
 {
-    bool running = m_responseDeadline != NEVER;
+    bool running = m_bActive;
+    m_bActive = false;
     StopResponseTimer();
     RestoreSelectedSpeed();
+    ReleaseData();
     m_nState = TRANSFER_IDLE;
     if (running)
         m_events.OnTransferOutcome(outcome);
 }
 
-// Reports an outcome while a transfer runs, that is while the response timer does.
+// Reports an outcome while a transfer runs.
 void CDeviceProtocol::Report(TransferOutcome outcome)
 {
-    if (m_responseDeadline != NEVER)
+    if (m_bActive)
         m_events.OnTransferOutcome(outcome);
 }
 
 void CDeviceProtocol::ReleaseData()
 {
-    m_data.clear();
-    m_data.shrink_to_fit();
-    m_bHaveData = false;
+    std::vector<uint8_t>().swap(m_image);
 }
 
 void CDeviceProtocol::SwitchToFastLine()
@@ -197,7 +281,7 @@ CDeviceProtocol::Clock::duration CDeviceProtocol::HoldTime() const
 
 void CDeviceProtocol::StartResponseTimer(Clock::duration time)
 {
-    Arm(m_responseDeadline, Clock::now() + time);
+    Arm(m_responseDeadline, Now() + time);
 }
 
 void CDeviceProtocol::StopResponseTimer()
@@ -213,6 +297,11 @@ void CDeviceProtocol::Arm(Clock::time_point& deadline, Clock::time_point when)
         m_timerWake.notify_one();
 }
 
+CDeviceProtocol::Clock::time_point CDeviceProtocol::Now() const
+{
+    return m_manualTime ? m_manualTime() : Clock::now();
+}
+
 void CDeviceProtocol::TimerLoop()
 {
     std::unique_lock lock(m_lock);
@@ -225,8 +314,10 @@ void CDeviceProtocol::TimerLoop()
         else
             m_timerWake.wait_until(lock, m_timerWaitsUntil);
         m_timerWaitsUntil = Clock::time_point::min();
-        if (!m_bStopping)
+        if (!m_bStopping) {
             CheckTimers(Clock::now());
+            WritePending(lock);
+        }
     }
 }
 

@@ -26,11 +26,15 @@ std::string PayloadText(const ReceivedMessage& message)
 
 }  // namespace
 
+// A frame that a byte calls for is written before the next byte is taken, with the lock
+// released while it goes out.
 void CDeviceProtocol::OnBytesReceived(const std::string&, const uint8_t* bytes, size_t count)
 {
-    std::lock_guard lock(m_lock);
-    for (size_t i = 0; i < count; ++i)
+    std::unique_lock lock(m_lock);
+    for (size_t i = 0; i < count; ++i) {
         ProcessByte(bytes[i]);
+        WritePending(lock);
+    }
 }
 
 void CDeviceProtocol::ProcessByte(uint8_t byte)
@@ -58,7 +62,7 @@ void CDeviceProtocol::ParseByte(uint8_t byte)
 {
     ParseResult result = m_parser.PushByte(byte, m_message);
     if (m_parser.Count() > 0)
-        Arm(m_inactivityDeadline, Clock::now() + INACTIVITY_TIME);
+        Arm(m_inactivityDeadline, Now() + INACTIVITY_TIME);
     else
         m_inactivityDeadline = NEVER;
     if (result == PARSE_PENDING)
@@ -80,7 +84,7 @@ void CDeviceProtocol::HoldPreambleByte(uint8_t byte)
     }
     m_arrHeld[m_nHeld++] = byte;
     if (m_nHeld == 1) {
-        Arm(m_holdDeadline, Clock::now() + HoldTime());
+        Arm(m_holdDeadline, Now() + HoldTime());
         return;
     }
     if (m_nHeld < sizeof FRAME_PREAMBLE)
@@ -118,9 +122,15 @@ void CDeviceProtocol::DispatchReply(const ReceivedMessage& message)
         m_events.OnDeviceFound(PayloadText(message), message.nSource);
         break;
     case MSG_START_ACCEPTED:
-        // Released data is never sent again.
-        if (m_nState != TRANSFER_IDLE || !m_bHaveData || message.nLength < START_ACCEPTED_SIZE)
+        // Only a start that is still awaited is answered; an ended transfer stays ended.
+        if (!m_bActive || m_nState != TRANSFER_IDLE || message.nLength < START_ACCEPTED_SIZE)
             break;
+        // Block frames of no data would read as the closing frame.
+        if (Read16(payload + 1) == 0) {
+            m_events.OnLogLine("Error. The device asked for blocks of 0 bytes.");
+            EndTransfer(OUTCOME_BAD_BLOCK_SIZE);
+            break;
+        }
         m_nBlockSize = Read16(payload + 1);
         if (payload[3] == SPEED_FLAG_FAST)
             SwitchToFastLine();
@@ -155,20 +165,28 @@ void CDeviceProtocol::DispatchReply(const ReceivedMessage& message)
     }
 }
 
+// Statuses count only while a transfer runs: a late one changes nothing.
 void CDeviceProtocol::DispatchStatus(uint8_t code)
 {
+    if (!m_bActive)
+        return;
     switch (code) {
     case STATUS_NEXT:
-        if (!m_bHaveData)
+        // Only a block frame is answered with STATUS_NEXT.
+        if (m_nState != TRANSFER_BLOCK_SENT)
             break;
-        m_events.OnProgress(m_nDataSize / 20, m_nNextOffset / 20);
+        m_events.OnProgress(m_nDataSize / m_nProgressUnit, m_nNextOffset / m_nProgressUnit);
         SendNextBlock();
         break;
-    case STATUS_DONE:
+    case STATUS_DONE: {
         m_events.OnLogLine("Programming ok. " + std::to_string(m_nDataSize) + " bytes.");
-        ReleaseData();
+        // A device may end a transfer before its closing frame; the log says how far it got.
+        if (!m_bClosingSent && m_nNextOffset < m_nDataSize)
+            m_events.OnLogLine("The device ended programming early: " + std::to_string(m_nNextOffset) +
+                               " of " + std::to_string(m_nDataSize) + " bytes were sent.");
         EndTransfer(OUTCOME_OK);
         break;
+    }
     case STATUS_VERIFYING:
         m_events.OnLogLine("Please wait. Verify...");
         ReleaseData();
@@ -182,7 +200,12 @@ void CDeviceProtocol::DispatchStatus(uint8_t code)
         } else if (m_nState == TRANSFER_VERIFYING) {
             m_events.OnLogLine("Verify ERROR.");
             EndTransfer(OUTCOME_VERIFY_ERROR);
+        } else if (m_nState == TRANSFER_BLOCK_SENT) {
+            m_events.OnLogLine("Error programming blok");
+            m_events.OnProgress(m_nDataSize / m_nProgressUnit, 0);
+            EndTransfer(OUTCOME_ERROR_STATUS);
         } else {
+            m_events.OnLogLine("Error. The device refused programming.");
             EndTransfer(OUTCOME_ERROR_STATUS);
         }
         break;

@@ -19,7 +19,8 @@ const char* OpenHint(int error)
     case EBUSY:
         return "Hint: another program is using the port; close it and try again.";
     case ENOTTY:
-        return "Hint: this is not a serial port.";
+    case EISDIR:
+        return "Hint: name a serial device, such as /dev/ttyUSB0 or one under /dev/serial/by-id/.";
     default:
         return "Hint: check that the adapter is plugged in and that the port name is right.";
     }

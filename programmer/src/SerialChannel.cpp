@@ -11,6 +11,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -44,16 +45,19 @@ bool CSerialChannel::IsOpen() const
 
 std::string CSerialChannel::OpenErrorText() const
 {
+    if (!m_strOpenError.empty())
+        return m_strOpenError;
     return m_nOpenError ? std::strerror(m_nOpenError) : std::string();
 }
 
-bool CSerialChannel::Fail(int error, int fd)
+bool CSerialChannel::Fail(int error, int fd, std::string text)
 {
     if (fd >= 0) {
         ioctl(fd, TIOCNXCL);
         close(fd);
     }
     m_nOpenError = error;
+    m_strOpenError = std::move(text);
     return false;
 }
 
@@ -70,11 +74,17 @@ bool CSerialChannel::OpenPort(const std::string& name, ReceiveCallback callback,
     if (!SpeedToTermios(baudRate, speed))
         return Fail(EINVAL, -1);
 
+    // A folder or a plain file is named for what it is, not as a device that is missing.
+    struct stat info{};
+    if (stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return Fail(EISDIR, -1, "it is a folder, not a serial port");
     int fd = open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Fail(errno, -1);
-    if (!isatty(fd))
-        return Fail(ENOTTY, fd);
+    if (!isatty(fd)) {
+        bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        return Fail(ENOTTY, fd, regular ? "it is a regular file, not a serial port" : "it is not a serial port");
+    }
     // TIOCEXCL keeps other users out; the lock also keeps out other instances run as root.
     if (ioctl(fd, TIOCEXCL) != 0)
         return Fail(errno, fd);
@@ -114,6 +124,7 @@ bool CSerialChannel::OpenPort(const std::string& name, ReceiveCallback callback,
         m_nFd = fd;
     }
     m_nOpenError = 0;
+    m_strOpenError.clear();
     return true;
 }
 
@@ -130,6 +141,7 @@ bool CSerialChannel::ClosePort()
         close(m_nStopFd);
         m_nStopFd = -1;
     }
+    m_bLost = false;
     std::lock_guard lock(m_lineMutex);
     if (m_nFd < 0)
         return false;
@@ -139,6 +151,13 @@ bool CSerialChannel::ClosePort()
 
 void CSerialChannel::CloseDescriptor()
 {
+    // DTR and RTS go down with the port, and HUPCL makes the last close lower them too.
+    SetModemLine(m_nFd, TIOCM_DTR | TIOCM_RTS, false);
+    termios settings{};
+    if (tcgetattr(m_nFd, &settings) == 0) {
+        settings.c_cflag |= HUPCL;
+        tcsetattr(m_nFd, TCSANOW, &settings);
+    }
     // Exclusive mode outlives the descriptor on a pty; clear it so the port can be
     // opened again.
     ioctl(m_nFd, TIOCNXCL);
@@ -211,6 +230,7 @@ void CSerialChannel::ReaderLoop(int fd, int stopFd)
         if (fds[1].revents)
             return;
         short events = fds[0].revents;
+        int error = 0;
         if (events & POLLIN) {
             ssize_t n = read(fd, buffer.data(), buffer.size());
             if (n > 0) {
@@ -222,12 +242,31 @@ void CSerialChannel::ReaderLoop(int fd, int stopFd)
                 continue;
             if (n == 0 && !(events & (POLLHUP | POLLERR)))
                 continue;
+            error = n < 0 ? errno : 0;
         }
-        // The line went away (an adapter unplugged, the far end of a pty closed): stop
-        // watching it and wait for ClosePort.
-        if (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
-            fds[0].fd = -1;
+        // The line went away (an adapter unplugged, the far end of a pty closed): say so
+        // and wait for ClosePort.
+        if (events & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+            ReportLost(error);
+            return;
+        }
     }
+}
+
+void CSerialChannel::ReportLost(int error)
+{
+    m_bLost = true;
+    if (!m_lostCallback)
+        return;
+    // A device node that is gone says more than the error of the last read.
+    std::string reason;
+    if (access(m_strPortName.c_str(), F_OK) != 0)
+        reason = m_strPortName + ": " + std::strerror(errno);
+    else if (error != 0)
+        reason = m_strPortName + ": " + std::strerror(error);
+    else
+        reason = m_strPortName + ": the line hung up";
+    m_lostCallback(m_strPortName, reason);
 }
 
 }  // namespace kestova

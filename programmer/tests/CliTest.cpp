@@ -167,6 +167,87 @@ TEST_F(CliTest, BadUsageExitsWithTwo)
     }
 }
 
+TEST_F(CliTest, HelpPrintsTheUsageOnStdout)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {"--help"},
+        {"-h"},
+        {"find", "--help"},
+        {"program", "--help"},
+        {"send", "--port", "/dev/ttyS0", "-h"},
+        {"erase", "--help"},
+    };
+    for (const auto& args : cases) {
+        ChildResult result = Cli(args);
+        EXPECT_EQ(result.nExitCode, 0) << args.back();
+        EXPECT_TRUE(result.strOut.starts_with("usage: kestova-cli find")) << result.strOut;
+        EXPECT_NE(result.strOut.find("Exit status"), std::string::npos);
+        EXPECT_EQ(result.strErr, "");
+    }
+    ChildResult text = Cli({"send", "--port", "/dev/ttyS-missing", "--address", "5", "--", "--help"});
+    EXPECT_EQ(text.nExitCode, 2) << "after --, --help is a text to send";
+    EXPECT_EQ(text.strOut, "");
+}
+
+TEST_F(CliTest, TheExitStatusFollowsHowTheDeviceEndedTheTransfer)
+{
+    struct Case {
+        const char* name;
+        const char* settings;
+        int nExitCode;
+        std::vector<std::string> lines;  // after "Start programming: ..."
+    };
+    const std::vector<Case> cases = {
+        {"an error after a block frame", "fault=block-error:2", 1, {"Error programming blok"}},
+        {"an early end", "fault=early-done:2", 0,
+         {"Programming ok. 1000 bytes.", "The device ended programming early: 256 of 1000 bytes were sent."}},
+        {"blocks of 0 bytes", "block=0", 1, {"Error. The device asked for blocks of 0 bytes."}},
+        {"a whole transfer", "block=128", 0, {"Programming ok. 1000 bytes."}},
+    };
+    const std::string file = m_folder.Path("dev.evc");
+    WriteFile(file, MakeImage("main", 1000));
+    for (const Case& c : cases) {
+        devsim::DeviceConfig device = Device(5);
+        std::string error;
+        ASSERT_TRUE(devsim::ParseDeviceSettings(c.settings, device, error)) << error;
+        device.nAddress = 5;
+        StartLine({device});
+        ChildResult result = Cli({"program", "--port", Port(), "--address", "5", "--baud", "9600", file});
+        EXPECT_EQ(result.nExitCode, c.nExitCode) << c.name << result.strErr;
+        std::vector<std::string> expected{"Start programming: " + file};
+        expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(LogTexts(result.strOut), expected) << c.name;
+        EXPECT_EQ(m_simulator->LineSpeed(), 9600u) << c.name;
+        m_simulator->Stop();
+    }
+}
+
+TEST_F(CliTest, AFileTooLongForAnyDeviceIsRefusedBeforeItIsRead)
+{
+    StartLine({Device(5)});
+    struct Case {
+        const char* name;
+        std::string file;
+        uint64_t nSize;
+    };
+    // Sparse files: nothing of them is on disk, and nothing may be read.
+    const std::vector<Case> cases = {
+        {"a sound container one byte over 32 bits", m_folder.Path("big.psnd"), 0x100000000},
+        {"a compiled profile of 5 GiB", m_folder.Path("big.evc"), 5ull << 30},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.file, {});
+        ASSERT_EQ(truncate(c.file.c_str(), static_cast<off_t>(c.nSize)), 0) << c.name;
+        ChildResult result = Cli({"program", "--port", Port(), "--address", "5", c.file});
+        EXPECT_EQ(result.nExitCode, 1) << c.name;
+        EXPECT_EQ(LogTexts(result.strOut),
+                  std::vector<std::string>{"Error. File very long: " + c.file + ": " + std::to_string(c.nSize) +
+                                           " bytes; no device takes more than 4294967295 bytes of data."})
+            << c.name;
+    }
+    EXPECT_TRUE(m_simulator->Heard().empty());
+}
+
 TEST_F(CliTest, APortThatCannotBeOpenedGivesTheReasonAndAHint)
 {
     StartLine({Device(5)});

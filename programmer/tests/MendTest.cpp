@@ -59,6 +59,9 @@ protected:
         return programs.empty() ? 0 : programs[0].blockSizes.size();
     }
 
+    // The device ends the transfer after three 64-byte blocks of 1000 bytes.
+    static constexpr const char* EARLY_END = "The device ended programming early: 192 of 1000 bytes were sent.";
+
     std::vector<std::string> LinesAfterStart() const
     {
         auto lines = m_events.Lines();
@@ -87,7 +90,7 @@ TEST_F(MidTransferTest, AFramedStatusDuringATransferCounts)
     StartWaitingTransfer();
     m_simulator->Inject(FromDevice(5, {MSG_STATUS, STATUS_DONE}));
     EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
-    EXPECT_EQ(LinesAfterStart(), std::vector<std::string>{"Programming ok. 1000 bytes."});
+    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END}));
 }
 
 TEST_F(MidTransferTest, ALone02IsStatusDoneAndWhatFollowsIsReadAfterIt)
@@ -96,8 +99,8 @@ TEST_F(MidTransferTest, ALone02IsStatusDoneAndWhatFollowsIsReadAfterIt)
     // 0x02 and then a frame: the second 0x02 breaks the preamble, so the first is a status.
     m_simulator->Inject(Join({STATUS_DONE}, Text(5, "bye")));
     EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
-    ASSERT_TRUE(m_events.WaitForLines(3, LIMIT));
-    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", "№5 > bye"}));
+    ASSERT_TRUE(m_events.WaitForLines(4, LIMIT));
+    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END, "№5 > bye"}));
 }
 
 TEST_F(MidTransferTest, ALone02WithNothingAfterItIsStatusDone)
@@ -105,7 +108,7 @@ TEST_F(MidTransferTest, ALone02WithNothingAfterItIsStatusDone)
     StartWaitingTransfer();
     m_simulator->Inject({STATUS_DONE});
     EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
-    EXPECT_EQ(LinesAfterStart(), std::vector<std::string>{"Programming ok. 1000 bytes."});
+    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END}));
 }
 
 TEST_F(MendTest, ReleasedDataIsNeverSentAgain)

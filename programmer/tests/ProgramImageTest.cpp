@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "ProtocolFixture.h"
 #include "programmer/ProgramImage.h"
@@ -104,6 +105,52 @@ TEST(ReadRegularFile, ReadsRegularFilesCompletelyAndNothingElse)
         } else {
             EXPECT_EQ(reason, c.reason) << c.name;
             EXPECT_EQ(bytes, Bytes{0xAA}) << c.name << ": nothing changes on failure";
+        }
+    }
+}
+
+TEST(ReadProgramImage, ReadsTheImageInOneGoAndRefusesTooMuchDataUnread)
+{
+    CTempFolder folder;
+    const Bytes profile = MakeImage("main", 3000);
+    const Bytes container = {0x01, 0x00, 0x02, 0x00, 0x41};
+    WriteFile(folder.Path("dev.evc"), profile);
+    WriteFile(folder.Path("s.psnd"), container);
+    WriteFile(folder.Path("empty.psnd"), {});
+    // Sparse: too long by their size alone, and nothing of them is read.
+    const uint64_t over = 0x100000000;
+    WriteFile(folder.Path("over.psnd"), {});
+    ASSERT_EQ(truncate(folder.Path("over.psnd").c_str(), static_cast<off_t>(over)), 0);
+    WriteFile(folder.Path("over.evc"), {});
+    ASSERT_EQ(truncate(folder.Path("over.evc").c_str(), static_cast<off_t>(over + 22)), 0);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        ReadResult nResult;
+        Bytes image;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a compiled profile", folder.Path("dev.evc"), READ_OK, profile, ""},
+        {"a sound container", folder.Path("s.psnd"), READ_OK, MakeProgramImage("s.psnd", container), ""},
+        {"an empty sound container", folder.Path("empty.psnd"), READ_OK, Text(std::string("psnd\0", 5)), ""},
+        {"a missing file", folder.Path("none.psnd"), READ_FAILED, {}, std::strerror(ENOENT)},
+        {"a folder", folder.Path(""), READ_FAILED, {}, std::strerror(EISDIR)},
+        {"a sound container over 32 bits", folder.Path("over.psnd"), READ_TOO_LONG, {},
+         "4294967296 bytes; no device takes more than 4294967295 bytes of data"},
+        {"a profile whose data would be over 32 bits behind the longest name", folder.Path("over.evc"),
+         READ_TOO_LONG, {}, "4294967318 bytes; no device takes more than 4294967295 bytes of data"},
+    };
+    for (const Case& c : cases) {
+        Bytes image{0xAA};
+        std::string reason;
+        EXPECT_EQ(ReadProgramImage(c.path, image, reason), c.nResult) << c.name;
+        if (c.nResult == READ_OK) {
+            EXPECT_EQ(image, c.image) << c.name;
+        } else {
+            EXPECT_EQ(reason, c.reason) << c.name;
+            EXPECT_EQ(image, Bytes{0xAA}) << c.name << ": nothing changes on failure";
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "compiler/ProfileFiles.h"
 #include "form/FormBinding.h"
 #include "form/FormDefinitions.h"
+#include "form/HtmlResources.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ TEST(BuiltInPages, TextsAndEncoding) {
         for (const std::string& text : c.texts) {
             EXPECT_TRUE(Contains(page, text)) << text;
         }
+        EXPECT_EQ(GetHtmlResource(std::stoi(c.number)), page) << "built into the program as it is on disk";
         if (std::string(c.number) != "105") {
             EXPECT_FALSE(IsValidUtf8(page)) << "Cyrillic text should be code page 1251";
         }

@@ -19,11 +19,13 @@ uint64_t ContainerSize(const SoundList& sounds);
 bool BuildContainer(const SoundList& sounds, std::vector<uint8_t>& bytes, std::string& error);
 
 // Reads a container's sounds. A damaged directory (an entry past the end, an
-// offset past the end, offsets that decrease) fails with error set and leaves
-// sounds untouched.
+// offset past the end, offsets that decrease, a first offset other than the
+// directory's end, an end offset other than the file's length) fails with
+// error set and leaves sounds untouched.
 bool ParseContainer(std::span<const uint8_t> bytes, SoundList& sounds, std::string& error);
 
-// Creates or replaces the container file at path.
+// Creates or replaces the container file at path, through a temporary file
+// renamed into place: a failed write leaves an earlier file as it was.
 bool WriteContainer(const std::string& path, const SoundList& sounds, std::string& error);
 
 // Reads the container file at path; sounds are replaced only when it succeeds.

@@ -16,5 +16,14 @@ std::string Utf8FromCp1251(std::string_view cp1251);
 // Empty for a title that begins with '.'.
 std::string SoundNameFromTitle(std::string_view utf8Title);
 
+// True when the bytes are well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
+// The name a file of this title (no folder) gives its sound. File systems
+// store names as bytes: a title that is UTF-8 is converted as
+// SoundNameFromTitle does; any other title is taken as code page 1251 bytes
+// already, as archives from Windows keep them, and cut the same way.
+std::string SoundNameFromFileTitle(std::string_view fileTitle);
+
 // The name typed into the name field: converted, kept to 20 bytes, and cut at a zero byte.
 std::string SoundNameFromText(std::string_view utf8Text);

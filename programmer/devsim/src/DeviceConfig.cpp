@@ -27,6 +27,8 @@ constexpr FaultName FAULT_NAMES[] = {
     {"odd-status", FAULT_ODD_STATUS, false},
     {"stray-next", FAULT_STRAY_NEXT, false},
     {"short-status", FAULT_SHORT_STATUS, false},
+    {"block-error", FAULT_BLOCK_ERROR, true},
+    {"early-done", FAULT_EARLY_DONE, true},
 };
 
 template <typename T>

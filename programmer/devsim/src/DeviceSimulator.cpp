@@ -153,6 +153,25 @@ void CDeviceSimulator::Inject(std::vector<uint8_t> bytes)
     [[maybe_unused]] ssize_t n = write(m_nWakeFd, &wake, sizeof wake);
 }
 
+void CDeviceSimulator::Stall()
+{
+    std::unique_lock lock(m_mutex);
+    m_bStallWanted = true;
+    uint64_t wake = 1;
+    [[maybe_unused]] ssize_t n = write(m_nWakeFd, &wake, sizeof wake);
+    m_stallChanged.wait_for(lock, std::chrono::seconds(5), [this] { return m_bStalled; });
+}
+
+void CDeviceSimulator::Resume()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_bStallWanted = false;
+    }
+    uint64_t wake = 1;
+    [[maybe_unused]] ssize_t n = write(m_nWakeFd, &wake, sizeof wake);
+}
+
 std::vector<ReceivedProgram> CDeviceSimulator::Programs() const
 {
     std::lock_guard lock(m_mutex);
@@ -228,11 +247,35 @@ void CDeviceSimulator::Run()
     for (;;) {
         Clock::time_point now = Clock::now();
         Clock::time_point next;
+        bool stalled;
         {
             std::lock_guard lock(m_mutex);
             next = std::min(m_line.NextDue(), end);
+            if (m_bStallWanted && !m_bStalled) {
+                // Written from the devices' side of the pty, the filler queues up in front
+                // of whatever the programmer writes next.
+                int flags = fcntl(m_nSlave, F_GETFL);
+                fcntl(m_nSlave, F_SETFL, flags | O_NONBLOCK);
+                // The pty moves bytes between its buffers in the background: fill until
+                // it takes nothing more for a while.
+                std::vector<uint8_t> filler(4096, 0xEE);
+                for (int quiet = 0; quiet < 3;) {
+                    ssize_t n;
+                    size_t before = m_nFiller;
+                    while ((n = write(m_nSlave, filler.data(), filler.size())) > 0)
+                        m_nFiller += static_cast<size_t>(n);
+                    quiet = m_nFiller == before ? quiet + 1 : 0;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                fcntl(m_nSlave, F_SETFL, flags);
+                m_bStalled = true;
+                m_stallChanged.notify_all();
+            } else if (!m_bStallWanted && m_bStalled) {
+                m_bStalled = false;
+            }
+            stalled = m_bStalled;
         }
-        pollfd fds[2] = {{m_nMaster, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
+        pollfd fds[2] = {{stalled ? -1 : m_nMaster, POLLIN, 0}, {m_nWakeFd, POLLIN, 0}};
         if (poll(fds, 2, ToPollTimeout(next, now)) < 0 && errno != EINTR)
             return;
         now = Clock::now();
@@ -251,8 +294,14 @@ void CDeviceSimulator::Run()
             WriteToProgrammer(injected);
         if (fds[0].revents & POLLIN) {
             ssize_t n = read(m_nMaster, buffer.data(), buffer.size());
+            size_t skip = 0;
             if (n > 0) {
-                std::vector<uint8_t> heard(buffer.begin(), buffer.begin() + n);
+                std::lock_guard lock(m_mutex);
+                skip = std::min(m_nFiller, static_cast<size_t>(n));
+                m_nFiller -= skip;
+            }
+            if (n > static_cast<ssize_t>(skip)) {
+                std::vector<uint8_t> heard(buffer.begin() + static_cast<ptrdiff_t>(skip), buffer.begin() + n);
                 uint32_t speed = LineSpeed();
                 {
                     std::lock_guard lock(m_mutex);

@@ -178,6 +178,9 @@ void CSimulatedLine::TakeBlockBytes(Clock::time_point now, uint32_t lineSpeed)
             return;
         }
         HandleBlock(data, now, lineSpeed);
+        // A transfer that the block ended has emptied the buffer.
+        if (!m_bInTransfer)
+            return;
         m_buffer.erase(m_buffer.begin(), m_buffer.begin() + 2 + count + 2);
     }
 }
@@ -198,6 +201,10 @@ void CSimulatedLine::HandleBlock(std::span<const uint8_t> data, Clock::time_poin
         m_bSilenced = true;
     } else if (device.nFault == FAULT_BLOCK_FAILED && m_nBlocks == device.nFaultBlock) {
         SendFramed(device, when, {MSG_BLOCK_FAILED});
+        m_bSilenced = true;
+    } else if ((device.nFault == FAULT_BLOCK_ERROR || device.nFault == FAULT_EARLY_DONE) &&
+               m_nBlocks == device.nFaultBlock) {
+        SendStatus(when, device.nFault == FAULT_BLOCK_ERROR ? STATUS_ERROR : STATUS_DONE);
         m_bSilenced = true;
     } else if (device.nFault == FAULT_ODD_STATUS && m_nBlocks == 1) {
         SendStatus(when, ODD_STATUS);

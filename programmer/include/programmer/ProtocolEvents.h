@@ -18,8 +18,10 @@ enum TransferOutcome {
     OUTCOME_BLOCK_FAILED,     // "Error programming blok"; the transfer goes on
     OUTCOME_BLOCKS_FAILED,    // "Error programming bloks"
     OUTCOME_VERIFY_ERROR,     // "Verify ERROR."
-    OUTCOME_ERROR_STATUS,     // STATUS_ERROR after a block frame; no log line
-    OUTCOME_REFUSED,          // the image has no usable program name; nothing was sent
+    OUTCOME_ERROR_STATUS,     // STATUS_ERROR after a block frame ("Error programming blok") or a start
+    OUTCOME_REFUSED,          // the image has no usable program name or too much data; nothing was sent
+    OUTCOME_BAD_BLOCK_SIZE,   // the device announced block size 0
+    OUTCOME_PORT_LOST,        // "Com port lost: ..."
 };
 
 constexpr bool IsFinalOutcome(TransferOutcome outcome)

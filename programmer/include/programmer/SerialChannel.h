@@ -16,6 +16,10 @@ namespace kestova {
 using ReceiveCallback =
     std::function<void(const std::string& portName, const uint8_t* bytes, size_t count)>;
 
+// Told once, on the reader thread, that the open port went away (an adapter unplugged,
+// the far end of a pty closed); reason says why. The reader has stopped by then.
+using LostCallback = std::function<void(const std::string& portName, const std::string& reason)>;
+
 // Owns one serial port: raw 8N1 without flow control, DTR and RTS raised, held
 // exclusively, with a reader thread that waits in poll() on the port and a stop
 // descriptor. OpenPort and ClosePort belong to one controlling thread and are never
@@ -34,8 +38,13 @@ public:
     // false the channel is closed and OpenError() tells why.
     bool OpenPort(const std::string& name, ReceiveCallback callback, bool rtsOn, bool dtrOn,
                   uint32_t baudRate);
-    // Ends the reader thread and closes the port; true when a port was open.
+    // Ends the reader thread and closes the port, lowering DTR and RTS first; true when a
+    // port was open.
     bool ClosePort();
+    // Called when a port opened from now on goes away; set it before OpenPort.
+    void SetLostCallback(LostCallback callback) { m_lostCallback = std::move(callback); }
+    // True once the open port went away; false again after ClosePort or OpenPort.
+    bool IsLost() const { return m_bLost; }
     // Discards what is pending in both directions, writes, and returns once the bytes
     // have left. False on a closed channel, a write error or the write time-out.
     bool WriteBytes(const uint8_t* bytes, size_t count);
@@ -44,14 +53,17 @@ public:
 
     bool IsOpen() const;
     const std::string& PortName() const { return m_strPortName; }
-    // errno of the last failed OpenPort; 0 after a successful one.
+    // errno of the last failed OpenPort; 0 after a successful one. A path that is a folder
+    // or a regular file gives EISDIR or ENOTTY.
     int OpenError() const { return m_nOpenError; }
+    // Why the last OpenPort failed, in words.
     std::string OpenErrorText() const;
 
 private:
     void ReaderLoop(int fd, int stopFd);
+    void ReportLost(int error);
     void CloseDescriptor();
-    bool Fail(int error, int fd);
+    bool Fail(int error, int fd, std::string text = {});
 
     mutable std::mutex m_lineMutex;  // guards m_nFd against writes, speed changes and close
     int m_nFd = -1;
@@ -59,7 +71,10 @@ private:
     std::thread m_reader;
     std::string m_strPortName;
     ReceiveCallback m_callback;
+    LostCallback m_lostCallback;
+    std::atomic<bool> m_bLost = false;
     int m_nOpenError = 0;
+    std::string m_strOpenError;
 };
 
 }  // namespace kestova

@@ -23,6 +23,8 @@ enum FaultMode {
     FAULT_ODD_STATUS,      // answers the first block frame with status 7
     FAULT_STRAY_NEXT,      // adds STATUS_NEXT after STATUS_VERIFYING and stray answers after STATUS_DONE
     FAULT_SHORT_STATUS,    // answers a start with a framed MSG_STATUS that has no code
+    FAULT_BLOCK_ERROR,     // answers block K with STATUS_ERROR
+    FAULT_EARLY_DONE,      // answers block K with STATUS_DONE
 };
 
 // One simulated device.
@@ -35,7 +37,7 @@ struct DeviceConfig {
     uint32_t nVerifyMs = 0;                // 0: STATUS_DONE straight after the closing frame
     std::vector<std::string> acceptedNames;  // empty: every program name
     FaultMode nFault = FAULT_NONE;
-    uint32_t nFaultBlock = 0;              // K of FAULT_STOP_AFTER and FAULT_BLOCK_FAILED
+    uint32_t nFaultBlock = 0;              // K of FAULT_STOP_AFTER, FAULT_BLOCK_FAILED and the like
     uint32_t nReplyDelayMs = 0;            // before every answer
     uint32_t nGapMs = 1100;                // FAULT_PARTIAL_FRAME: silence after the partial frame
 };

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -54,6 +55,12 @@ public:
     // Bytes written to the programmer as if from the devices.
     void Inject(std::vector<uint8_t> bytes);
 
+    // A line that stops taking bytes: the simulator stops reading and fills the pty's
+    // buffer towards the devices, so that the programmer's next write blocks. Answers
+    // still go out. Resume drops the filler and hears what was written behind it.
+    void Stall();
+    void Resume();
+
     std::vector<ReceivedProgram> Programs() const;
     std::vector<uint8_t> Heard() const;
     std::vector<Clock::duration> Turnarounds() const;
@@ -72,9 +79,13 @@ private:
     bool m_bLinked = false;
     std::thread m_thread;
 
-    mutable std::mutex m_mutex;  // guards m_line and m_injected
+    mutable std::mutex m_mutex;  // guards m_line, m_injected and the stall
     CSimulatedLine m_line;
     std::vector<uint8_t> m_injected;
+    std::condition_variable m_stallChanged;
+    bool m_bStallWanted = false;
+    bool m_bStalled = false;
+    size_t m_nFiller = 0;  // filler bytes still to drop after a stall
 };
 
 }  // namespace devsim

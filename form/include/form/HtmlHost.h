@@ -1,0 +1,145 @@
+#pragma once
+// CHtmlHost: a panel around the web engine with the few document operations the settings form
+// and the help pane use. Every call that waits for the engine gives up after a time-out.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <wx/panel.h>
+
+class wxWebView;
+class wxWebViewEvent;
+
+// What a host lets its page do.
+struct HtmlHostOptions {
+    // False: the page's own scripts and inline handlers (onclick, onerror...) never run; the
+    // host's calls still work.
+    bool bPageScripts = true;
+    // True: every navigation the page starts itself (links, forms, refresh, frames) is refused;
+    // LoadResourcePage and Navigate still work.
+    bool bBlockNavigation = false;
+    // True: links never navigate the host; a link the user clicks (also one with a target) is
+    // opened outside, by the desktop's browser or file manager. Only http, https, mailto and
+    // local folders; never a link followed without a user's click.
+    bool bOpenLinksOutside = false;
+    // How long a synchronous call waits for the engine.
+    std::chrono::milliseconds timeout{3000};
+};
+
+// An element of the page that was current when it was found; invalid once another page loads.
+struct HtmlElement {
+    int32_t nHandle = -1;
+    uint64_t nPage = 0;
+};
+
+// The element under the mouse when a context menu is asked for; empty names when it cannot be
+// identified.
+struct HtmlContextTarget {
+    std::string strTagName;    // upper case, e.g. "INPUT"
+    std::string strInputType;  // lower case, e.g. "checkbox"; empty for non-inputs
+};
+
+// A key press seen before the engine.
+struct HtmlKey {
+    int nKeyCode = 0;  // wx key code: upper-case letters, digits, WXK_F1.., WXK_ESCAPE...; 0 for others
+    unsigned nKeyVal = 0;  // the toolkit's own key value
+    bool bCtrl = false;
+    bool bShift = false;
+    bool bAlt = false;
+};
+
+class CHtmlHost : public wxPanel {
+public:
+    // nFirstPage: the built-in page shown first (0 for none).
+    CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& options, int nFirstPage,
+              const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize,
+              long style = wxTAB_TRAVERSAL | wxBORDER_NONE);
+    ~CHtmlHost() override;
+
+    // Replaces the page by the built-in page nId ("res://belvane/<nId>"); false for an unknown page.
+    // The document-complete handler runs when it is ready.
+    bool LoadResourcePage(int nId);
+    // Replaces the page by a local file (.html, .mht); path in the file system's bytes.
+    bool Navigate(const std::string& filePath);
+    // Address of the page that completed last (UTF-8, percent-encoded); empty before any.
+    const std::string& GetCurrentUrl() const { return m_strCurrentUrl; }
+    bool IsPageLoaded() const { return m_bLoaded; }
+    // Runs the event loop until the page in progress has completed; false on time-out.
+    bool WaitForPage(std::chrono::milliseconds timeout);
+
+    // Raised before every navigation that goes ahead, including those the page starts itself
+    // and the host's own loads; never for a refused one. Address in UTF-8. The host decides
+    // navigations itself: wxEVT_WEBVIEW_NAVIGATING and wxEVT_WEBVIEW_NEWWINDOW are not sent.
+    // New windows never open in the program; a link with a target that the user clicks opens
+    // outside (the kinds bOpenLinksOutside allows).
+    void SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler);
+    // Raised when the main page's document is ready; the host's current address is updated first.
+    void SetDocumentCompleteHandler(std::function<void(const std::string& url)> handler);
+
+    // The one element whose id or name attribute equals name (code page 1251); none when no
+    // element or several match, and when the engine does not answer.
+    std::optional<HtmlElement> FindElement(std::string_view name);
+    std::optional<std::string> GetTagName(const HtmlElement& element);    // upper case
+    std::optional<std::string> GetInputType(const HtmlElement& element);  // lower case; "" if none
+    // value of INPUT, SELECT (the selected option's) and TEXTAREA, in code page 1251; characters
+    // the code page lacks come back as '?'.
+    std::optional<std::string> GetValue(const HtmlElement& element);
+    bool SetValue(const HtmlElement& element, std::string_view value);
+    std::optional<bool> GetChecked(const HtmlElement& element);
+    bool SetChecked(const HtmlElement& element, bool bChecked);
+    // A string attribute in code page 1251; "" when absent; none when the engine does not answer.
+    std::optional<std::string> GetAttribute(const HtmlElement& element, std::string_view name);
+    // Replaces the inner HTML of the element with that id (code page 1251 markup).
+    bool SetElementHtml(std::string_view id, std::string_view html);
+
+    // The handler runs when the element with that id, or anything inside it, is clicked; for
+    // nested bound elements only the innermost one's handler runs. An empty handler unbinds.
+    void BindClick(std::string_view id, std::function<void(const HtmlElement&)> handler);
+    // Decides whether the engine's own context menu is shown (true) or none (false). Without
+    // a hook the engine's menu is shown; with navigation blocked it keeps no navigating items.
+    void SetContextMenuHook(std::function<bool(const HtmlContextTarget&)> hook);
+    // Sees every key press before the engine; true swallows it.
+    void SetKeyFilter(std::function<bool(const HtmlKey&)> filter);
+    // Where links opened outside go; the desktop by default.
+    void SetLinkOpener(std::function<void(const std::string& url)> opener);
+
+    const HtmlHostOptions& GetOptions() const { return m_options; }
+    void SetTimeout(std::chrono::milliseconds timeout) { m_options.timeout = timeout; }
+    wxWebView* GetWebView() const { return m_pWebView; }
+
+    // Runs a script in the host's own script world (apart from the page's scripts, sharing its
+    // document) and gives its result as a string (UTF-8); none on a script error or time-out.
+    std::optional<std::string> RunScript(const std::string& script);
+
+private:
+    struct Native;
+    friend struct Native;
+
+    bool LoadPage(const std::string& url, const std::function<void()>& load);
+    bool EnsureHelper();
+    std::optional<std::string> CallHelper(const std::string& call);
+    std::optional<std::string> CallOnElement(const HtmlElement& element, const std::string& call);
+    void OnLoaded(wxWebViewEvent& event);
+    void OpenOutside(const std::string& url);
+
+    HtmlHostOptions m_options;
+    wxWebView* m_pWebView = nullptr;
+    Native* m_pNative = nullptr;
+    std::string m_strCurrentUrl;
+    std::string m_strPendingUrl;
+    bool m_bLoaded = false;
+    uint64_t m_nPage = 0;
+    uint64_t m_nHelperPage = 0;
+    std::function<void(const std::string&)> m_onBeforeNavigate;
+    std::function<void(const std::string&)> m_onDocumentComplete;
+    std::function<bool(const HtmlContextTarget&)> m_contextMenuHook;
+    std::function<bool(const HtmlKey&)> m_keyFilter;
+    std::function<void(const std::string&)> m_linkOpener;
+    std::vector<std::pair<std::string, std::function<void(const HtmlElement&)>>> m_clickHandlers;
+};
