@@ -8,6 +8,7 @@ SUITE_PACKAGES=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  desktop-file-utils shared-mime-info libglib2.0-bin
   clang libclang-rt-14-dev
 )
 

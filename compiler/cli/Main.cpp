@@ -12,11 +12,13 @@
 
 #include "MessagePrinter.h"
 #include "compiler/Compile.h"
+#include "form/SettingsForm.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: belvane-cli compile [--json] [-v] PROFILE.ev\n"
+    "       belvane-cli form PROFILE.ev\n"
     "       belvane-cli --help\n"
     "\n"
     "Compiles a profile (code page 1251 text) as the editor does and, when it\n"
@@ -32,8 +34,12 @@ constexpr const char* kUsage =
     "  -v       also print the stage markers (cmpl_StringToTags, cmpl_Compile)\n"
     "  --help   show this text\n"
     "\n"
-    "Exit status: 0 compiled and written, 1 the compile failed, 2 bad usage or a\n"
-    "profile that cannot be read.\n";
+    "form writes a first settings form for the profile as PROFILE.html beside it:\n"
+    "one section per group, one element per macro. It never replaces a page that\n"
+    "is there already, and writes nothing for a profile that does not compile.\n"
+    "\n"
+    "Exit status: 0 compiled and written, 1 the compile failed (or the form page\n"
+    "exists), 2 bad usage or a profile that cannot be read.\n";
 
 // Command line of "compile".
 struct Options {
@@ -90,6 +96,23 @@ int Compile(const Options& options) {
     return compiled ? 0 : 1;
 }
 
+int WriteForm(const std::string& profile) {
+    std::error_code error;
+    const std::string path = std::filesystem::absolute(profile, error).lexically_normal().string();
+    if (error || cmpl_FileIdOf(path) == std::nullopt) {
+        std::fprintf(stderr, "belvane-cli: cannot read '%s'\n", profile.c_str());
+        return 2;
+    }
+    std::string page;
+    std::string problem;
+    if (!WriteSettingsForm(path, page, problem)) {
+        std::fprintf(stderr, "belvane-cli: %s\n", problem.c_str());
+        return 1;
+    }
+    std::printf("%s\n", page.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +123,12 @@ int main(int argc, char** argv) {
     }
     if (args.empty()) {
         return UsageError("no command given");
+    }
+    if (args[0] == "form") {
+        if (args.size() != 2 || (args[1].size() > 1 && args[1][0] == '-')) {
+            return UsageError("form takes one profile");
+        }
+        return WriteForm(args[1]);
     }
     if (args[0] != "compile") {
         return UsageError("unknown command '" + args[0] + "'");

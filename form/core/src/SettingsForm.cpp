@@ -1,0 +1,234 @@
+#include "form/SettingsForm.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "compiler/Compile.h"
+#include "compiler/Cp1251.h"
+#include "form/FormPaths.h"
+
+namespace {
+
+// Text for an HTML attribute or element, code page 1251 kept.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    for (const char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += ch;
+        }
+    }
+    return out;
+}
+
+// The value the form binds: the body without its quotes when it is quoted.
+std::string_view BoundValue(std::string_view body) {
+    if (body.size() >= 2 && body.front() == '"' && body.back() == '"') {
+        return body.substr(1, body.size() - 2);
+    }
+    return body;
+}
+
+std::string Trimmed(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+void AppendElement(std::string& page, const MacroRecord& macro) {
+    const std::string id = Escaped(macro.strName);
+    const std::string description = Trimmed(macro.strDescription);
+    const std::string label = description.empty() ? id : Escaped(description);
+    const std::string_view value = BoundValue(macro.strBody);
+    page += "<tr><td class=\"label\"><label for=\"" + id + "\">" + label + "</label></td><td>";
+    if (value == "0" || value == "1") {
+        page += "<input type=\"checkbox\" id=\"" + id + "\" title=\"" + id + "\">";
+    } else if (value.find('\n') != std::string_view::npos) {
+        page += "<textarea id=\"" + id + "\" title=\"" + id + "\" rows=\"4\" cols=\"40\"></textarea>";
+    } else {
+        const size_t size = std::clamp<size_t>(Trimmed(value).size() + 4, 8, 40);
+        page += "<input type=\"text\" id=\"" + id + "\" title=\"" + id + "\" size=\"" +
+                std::to_string(size) + "\">";
+    }
+    page += "</td></tr>\r\n";
+}
+
+void AppendSection(std::string& page, std::string_view name, std::string_view description,
+                   const std::vector<const MacroRecord*>& macros) {
+    page += "<fieldset>\r\n<legend>" + Escaped(name) + "</legend>\r\n";
+    if (const std::string text = Trimmed(description); !text.empty()) {
+        page += "<p class=\"group\">" + Escaped(text) + "</p>\r\n";
+    }
+    page += "<table>\r\n";
+    for (const MacroRecord* macro : macros) {
+        AppendElement(page, *macro);
+    }
+    page += "</table>\r\n</fieldset>\r\n";
+}
+
+constexpr std::string_view kHead =
+    "<!DOCTYPE html>\r\n"
+    "<html lang=\"ru\">\r\n"
+    "<head>\r\n"
+    "<meta charset=\"windows-1251\">\r\n"
+    "<title>%TITLE%</title>\r\n"
+    "<style>\r\n"
+    "body { font-family: sans-serif; font-size: 10pt; margin: 16px; background: #f2f2f2; }\r\n"
+    ".sheet { max-width: 760px; margin: 0 auto; padding: 8px 20px 16px; background: #fff;"
+    " border: 1px solid #c8c8c8; }\r\n"
+    "h1 { font-size: 14pt; margin: 8px 0; }\r\n"
+    "p.profile { margin: 0 0 12px; color: #666; }\r\n"
+    "fieldset { margin: 12px 0; border: 1px solid #bbb; }\r\n"
+    "legend { font-weight: bold; padding: 0 4px; }\r\n"
+    "p.group { margin: 0 0 8px; color: #555; }\r\n"
+    "td.label { padding: 3px 16px 3px 0; vertical-align: top; }\r\n"
+    ".buttons { margin-top: 16px; text-align: right; }\r\n"
+    "button { padding: 4px 16px; margin-left: 8px; }\r\n"
+    "</style>\r\n"
+    "</head>\r\n"
+    "<body>\r\n"
+    "<div class=\"sheet\">\r\n";
+
+}  // namespace
+
+std::string GenerateSettingsForm(const std::string& profilePath, const std::string& title,
+                                 const MacroTable& macros, const GroupTable& groups) {
+    const std::string fileName = cmpl_FileNameOf(profilePath);
+    std::string heading = std::string("Настройка профиля "_cp1251) + fileName;
+
+    std::string page(kHead);
+    page.replace(page.find("%TITLE%"), 7, Escaped(heading));
+    page += "<h1>" + Escaped(heading) + "</h1>\r\n";
+    if (!title.empty()) {
+        page += "<p class=\"profile\">" + std::string("Название в устройстве: "_cp1251) + Escaped(title) +
+                "</p>\r\n";
+    }
+
+    const auto ofGroup = [&](std::string_view group) {
+        std::vector<const MacroRecord*> found;
+        for (const MacroRecord& macro : macros) {
+            if (macro.strFile == profilePath && macro.strGroup == group) {
+                found.push_back(&macro);
+            }
+        }
+        return found;
+    };
+    if (const auto ungrouped = ofGroup(""); !ungrouped.empty()) {
+        AppendSection(page, "Общие параметры"_cp1251, {}, ungrouped);
+    }
+    for (const GroupRecord& group : groups) {
+        if (const auto found = ofGroup(group.strName); !found.empty() && !group.strName.empty()) {
+            AppendSection(page, group.strName, group.strDescription, found);
+        }
+    }
+
+    page += "<div class=\"buttons\">\r\n"
+            "<button type=\"button\" id=\"ct_save\">" + std::string("Сохранить"_cp1251) + "</button>\r\n"
+            "<button type=\"button\" id=\"ct_programming\">" + std::string("Программировать"_cp1251) +
+            "</button>\r\n"
+            "</div>\r\n"
+            "</div>\r\n"
+            "</body>\r\n"
+            "</html>\r\n";
+    return page;
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// Creates path with bytes; never replaces an existing file, and removes a file it
+// could not write completely.
+bool WriteNewFile(const std::string& path, std::string_view bytes, int& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            close(fd);
+            unlink(path.c_str());
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (close(fd) != 0) {
+        error = errno;
+        unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteSettingsForm(const std::string& profilePath, std::string& pagePath, std::string& error) {
+    const std::string mht = GetFormMhtPath(profilePath);
+    const std::string html = GetFormHtmlPath(profilePath);
+    pagePath = html;
+    if (profilePath.empty()) {
+        error = "Сохраните профиль.";
+        return false;
+    }
+    for (const std::string& existing : {mht, html}) {
+        if (Exists(existing)) {
+            error = "Форма настройки уже есть: " + Cp1251ToUtf8(existing);
+            return false;
+        }
+    }
+
+    std::string bytes;
+    if (const int readError = cmpl_ReadFile(profilePath, bytes); readError != 0) {
+        error = "Не удалось прочитать " + Cp1251ToUtf8(profilePath) + ": " + std::strerror(readError);
+        return false;
+    }
+    const std::string text = cmpl_EditorText(bytes);
+    MacroTable macros;
+    ReferenceTable references;
+    GroupTable groups;
+    std::vector<std::string> compiledFiles;
+    MessageList messages;
+    CompileSettings settings;
+    TagList tags;
+    CodeBuffer code;
+    CompileContext context = cmpl_MakeContext(profilePath);
+    cmpl_StringToTags(text, tags);
+    if (!cmpl_Compile(text, profilePath, &macros, &references, groups, compiledFiles, messages,
+                      settings, tags, code, &context)) {
+        error = "Профиль содержит ошибки.";
+        for (const CompilerMessage& message : messages) {
+            if (message.strText.starts_with("Ошибка"_cp1251)) {
+                error += "\n" + Cp1251ToUtf8(message.strText);
+                break;
+            }
+        }
+        return false;
+    }
+
+    const std::string page = GenerateSettingsForm(profilePath, settings.strTitle, macros, groups);
+    if (int writeError = 0; !WriteNewFile(html, page, writeError)) {
+        error = "Не удалось создать " + Cp1251ToUtf8(html) + ": " + std::strerror(writeError);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,200 @@
+// The generated settings form: what it holds, that it binds, and that it never overwrites.
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "MemoryPage.h"
+#include "compiler/Cp1251.h"
+#include "compiler/ProfileFiles.h"
+#include "form/FormBinding.h"
+#include "form/FormDefinitions.h"
+#include "form/SettingsForm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using formtest::CMemoryPage;
+using formtest::MemoryElement;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+// A temp folder with the example profile family in it.
+class ExampleFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dir = fs::temp_directory_path() / ("form-core-" + std::to_string(std::random_device()()));
+        fs::create_directories(m_dir);
+        for (const char* name : {"device.ev", "common.ev", "sounds.ev"}) {
+            fs::copy_file(fs::path(EXAMPLES_DIR) / name, m_dir / name);
+        }
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    std::string Path(const char* name) const { return (m_dir / name).string(); }
+
+    fs::path m_dir;
+};
+
+// Elements that are not void must close in order.
+bool TagsAreBalanced(const std::string& html, std::string& problem) {
+    static const std::set<std::string> kVoid = {"meta", "input", "br", "img", "hr", "link", "!doctype"};
+    std::vector<std::string> open;
+    const std::regex tag("<(/?)([!a-zA-Z0-9]+)[^>]*>");
+    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+        std::string name = (*it)[2].str();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (kVoid.contains(name)) {
+            continue;
+        }
+        if ((*it)[1].str().empty()) {
+            open.push_back(name);
+        } else if (open.empty() || open.back() != name) {
+            problem = "</" + name + "> closes " + (open.empty() ? "nothing" : "<" + open.back() + ">");
+            return false;
+        } else {
+            open.pop_back();
+        }
+    }
+    problem = open.empty() ? "" : "<" + open.back() + "> never closed";
+    return open.empty();
+}
+
+TEST_F(ExampleFolder, FormOfTheExampleProfile) {
+    std::string page;
+    std::string error;
+    ASSERT_TRUE(WriteSettingsForm(Path("device.ev"), page, error)) << error;
+    EXPECT_EQ(page, Path("device.html"));
+    EXPECT_FALSE(fs::exists(Path("device.evc"))) << "making a form writes no compiled profile";
+    const std::string html = ReadBytes(page);
+
+    EXPECT_FALSE(IsValidUtf8(html)) << "Cyrillic text should be code page 1251";
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\r\n<html lang=\"ru\">"));
+    EXPECT_NE(html.find("<meta charset=\"windows-1251\">"), std::string::npos);
+    std::string problem;
+    EXPECT_TRUE(TagsAreBalanced(html, problem)) << problem;
+
+    // The profile's own groups with their descriptions; included files' groups are not bound here.
+    const auto has = [&](const std::string& utf8) { return html.find(Utf8ToCp1251(utf8)) != std::string::npos; };
+    EXPECT_TRUE(has("<legend>Параметры</legend>\r\n<p class=\"group\">Параметры, которые задаёт установщик</p>"));
+    EXPECT_TRUE(has("<legend>Квартиры</legend>\r\n<p class=\"group\">Таблица квартир</p>"));
+    EXPECT_FALSE(has("Команды"));
+    EXPECT_FALSE(has("Звуки"));
+    EXPECT_TRUE(has("<label for=\"VOLUME\">Громкость динамика днём, 0-7</label>"));
+    EXPECT_TRUE(has("<label for=\"OPEN_DOOR\">OPEN_DOOR</label>")) << "no description: the name";
+    EXPECT_NE(html.find("id=\"ct_save\""), std::string::npos);
+    EXPECT_NE(html.find("id=\"ct_programming\""), std::string::npos);
+
+    // One element per macro of the profile, of the kind its value asks for.
+    const std::string text = cmpl_EditorText(ReadBytes(Path("device.ev")));
+    TagList tags;
+    cmpl_StringToTags(text, tags);
+    const std::vector<FormDefinition> definitions = FindFormDefinitions(text, tags);
+    const std::vector<MemoryElement> elements = formtest::ReadElements(html);
+    ASSERT_EQ(elements.size(), definitions.size());
+    for (const FormDefinition& definition : definitions) {
+        const auto element = std::find_if(elements.begin(), elements.end(),
+                                          [&](const MemoryElement& e) { return e.strId == definition.strName; });
+        ASSERT_NE(element, elements.end()) << definition.strName;
+        const ElementKind kind = ClassifyElement(element->strTag, element->strType);
+        const ElementKind expected = definition.strValue == "0" || definition.strValue == "1" ? ELEMENT_CHECKBOX
+                                     : definition.strValue.find('\n') != std::string::npos  ? ELEMENT_TEXTAREA
+                                                                                             : ELEMENT_TEXT;
+        EXPECT_EQ(kind, expected) << definition.strName;
+    }
+
+    // Filled, one value changed, applied: the profile changes in that value only.
+    CMemoryPage memory(elements);
+    CFormBinding binding;
+    binding.FillForm(text, tags, memory);
+    std::string result;
+    ASSERT_TRUE(binding.CollectForm(text, tags, memory, false, result));
+    EXPECT_EQ(result, text);
+    memory.UserSets("RING_COUNT", "5");
+    ASSERT_TRUE(binding.CollectForm(text, tags, memory, false, result));
+    std::string expected = text;
+    expected.replace(expected.find("RING_COUNT {3}"), 14, "RING_COUNT {5}");
+    EXPECT_EQ(result, expected);
+}
+
+TEST_F(ExampleFolder, NeverOverwritesAPage) {
+    std::string page;
+    std::string error;
+    ASSERT_TRUE(WriteSettingsForm(Path("device.ev"), page, error)) << error;
+    std::ofstream(page, std::ios::binary | std::ios::trunc) << "mine";
+    EXPECT_FALSE(WriteSettingsForm(Path("device.ev"), page, error));
+    EXPECT_NE(error.find("device.html"), std::string::npos) << error;
+    EXPECT_EQ(ReadBytes(Path("device.html")), "mine");
+
+    fs::remove(Path("device.html"));
+    std::ofstream(Path("device.mht"), std::ios::binary) << "archive";
+    EXPECT_FALSE(WriteSettingsForm(Path("device.ev"), page, error));
+    EXPECT_FALSE(fs::exists(Path("device.html")));
+}
+
+TEST_F(ExampleFolder, ProfileWithErrorsGetsNoForm) {
+    std::ofstream(Path("broken.ev"), std::ios::binary) << "A { 1 \r\n";
+    std::string page;
+    std::string error;
+    EXPECT_FALSE(WriteSettingsForm(Path("broken.ev"), page, error));
+    EXPECT_TRUE(error.starts_with("Профиль содержит ошибки.")) << error;
+    EXPECT_FALSE(fs::exists(Path("broken.html")));
+    EXPECT_FALSE(WriteSettingsForm(Path("missing.ev"), page, error));
+    EXPECT_FALSE(fs::exists(Path("missing.html")));
+}
+
+TEST(SettingsForm, KindsLabelsAndEscaping) {
+    MacroTable macros;
+    GroupTable groups;
+    groups.AddGroup("G", "Группа <1>"_cp1251);
+    macros.DefineMacro("LOOSE", " 7 ", "", "/p/a.ev", "");
+    macros.DefineMacro("ON", "1", "G", "/p/a.ev", " Включено & работает "_cp1251);
+    macros.DefineMacro("OFF", "\"0\"", "G", "/p/a.ev", "");
+    macros.DefineMacro("SPACED", " 0 ", "G", "/p/a.ev", "");
+    macros.DefineMacro("LINES", "\"a\nb\"", "G", "/p/a.ev", "");
+    macros.DefineMacro("OTHER", "5", "G", "/p/other.ev", "");
+    const std::string html = Cp1251ToUtf8(GenerateSettingsForm("/p/a.ev", "", macros, groups));
+    EXPECT_NE(html.find("<legend>Общие параметры</legend>"), std::string::npos);
+    EXPECT_LT(html.find("LOOSE"), html.find("<legend>G</legend>"));
+    EXPECT_NE(html.find("<p class=\"group\">Группа &lt;1&gt;</p>"), std::string::npos);
+    EXPECT_NE(html.find(">Включено &amp; работает</label>"), std::string::npos);
+    EXPECT_NE(html.find("<input type=\"checkbox\" id=\"ON\""), std::string::npos);
+    EXPECT_NE(html.find("<input type=\"checkbox\" id=\"OFF\""), std::string::npos);
+    EXPECT_NE(html.find("<input type=\"text\" id=\"SPACED\""), std::string::npos)
+        << "only exactly 0 or 1 makes a checkbox";
+    EXPECT_NE(html.find("<textarea id=\"LINES\""), std::string::npos);
+    EXPECT_EQ(html.find("OTHER"), std::string::npos) << "macros of other files do not bind";
+}
+
+TEST_F(ExampleFolder, CommandLine) {
+    const std::string command = std::string(BELVANE_CLI) + " form '" + Path("device.ev") + "' 2>&1";
+    const auto run = [&](std::string& output) {
+        FILE* pipe = popen(command.c_str(), "r");
+        char buffer[512];
+        output.clear();
+        while (fgets(buffer, sizeof buffer, pipe)) {
+            output += buffer;
+        }
+        return WEXITSTATUS(pclose(pipe));
+    };
+    std::string output;
+    EXPECT_EQ(run(output), 0) << output;
+    EXPECT_EQ(output, Path("device.html") + "\n");
+    const std::string first = ReadBytes(Path("device.html"));
+    EXPECT_EQ(run(output), 1) << output;
+    EXPECT_EQ(ReadBytes(Path("device.html")), first);
+}
+
+}  // namespace
