@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <webkit2/webkit2.h>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -531,6 +533,41 @@ TEST_F(FormDialog, KeysBecomeCommandsOfTheParentChain)
     EXPECT_TRUE(form.IsFormFilled()) << "no load started";
     EXPECT_EQ(form.GetCurrentUrl(), url);
     EXPECT_TRUE(form.IsShown());
+}
+
+// Runs after the form's own context-menu handler, only when that one lets the engine's menu show;
+// it records the menu and keeps it from opening.
+gboolean MenuShown(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer data)
+{
+    ++*static_cast<int*>(data);
+    return TRUE;
+}
+
+TEST_F(FormDialog, TheEnginesMenuOnlyOverInputsAndTextAreas)
+{
+    OpenProfile(kBindingProfile);
+    ShowPage(folder.Write("dev.html", std::string(kBindingPage).replace(
+                                          std::string(kBindingPage).find("</form>"), 7,
+                                          "</form><p id=\"para\">text</p>")));
+    int nShown = 0;
+    auto* view = static_cast<WebKitWebView*>(form.GetWebView()->GetNativeBackend());
+    const gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(MenuShown), &nShown);
+    wxUIActionSimulator sim;
+    s_pFrame->Raise();
+    struct Case {
+        const char* id;
+        bool bMenu;
+    };
+    for (const Case& c : std::vector<Case>{{"ENTER", true}, {"para", false}, {"NOTE", true}, {"FLAG1", true},
+                                           {"MODE", false}}) {
+        const int before = nShown;
+        sim.MouseMove(ElementCentre(c.id));
+        wxTheApp->Yield();
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        PumpUntil([&] { return nShown != before; }, c.bMenu ? 10s : 600ms);
+        EXPECT_EQ(nShown != before, c.bMenu) << c.id;
+    }
+    g_signal_handler_disconnect(view, handler);
 }
 
 TEST_F(FormDialog, ControlElementsAndTheFileTheyMayProgram)
