@@ -66,8 +66,7 @@ std::string FindFormPage(const std::string& profilePath)
         return {};
     }
     for (const std::string& page : {GetFormMhtPath(profilePath), GetFormHtmlPath(profilePath)}) {
-        std::error_code error;
-        if (!page.empty() && fs::exists(page, error)) {
+        if (!page.empty() && IsRegularFile(page)) {
             return page;
         }
     }
@@ -165,6 +164,7 @@ CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFo
     SetBeforeNavigateHandler([this](const std::string& url) { OnBeforeNavigate(url); });
     SetLoadStartedHandler([this](const std::string&) {
         ++m_nLoad;
+        m_bLoading = true;
         m_binding.PageLoadStarted();
     });
     SetDocumentCompleteHandler([this](const std::string& url) {
@@ -217,7 +217,8 @@ void CFormEditorDialog::ShowProfileForm(bool bProfileHasErrors)
 
 void CFormEditorDialog::FillForm()
 {
-    if (m_pDoc) {
+    // A page still loading is filled when it completes, not half-built.
+    if (m_pDoc && !m_bLoading) {
         m_binding.FillForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements);
     }
 }
@@ -307,6 +308,7 @@ void CFormEditorDialog::OnBeforeNavigate(const std::string& url)
 void CFormEditorDialog::OnDocumentComplete(const std::string&)
 {
     // Every completed load is filled, also one of the page shown before (a reload).
+    m_bLoading = false;
     FillForm();
     m_bPageLoaded = true;
     Enable();

@@ -483,19 +483,22 @@ TEST_F(FormDialog, APageThatReloadsItselfIsFilledAgain)
     const std::string page = folder.Write(
         "dev.html",
         "<html><body><input id=\"SPEED\" value=\"page default\">"
-        "<script>if (!sessionStorage.getItem('again')) { sessionStorage.setItem('again', '1');"
-        " setTimeout(function() { location.reload(); }, 300); }</script></body></html>");
+        "<script>if (location.hash !== '#again') setTimeout(function() {"
+        " location.hash = 'again'; location.reload(); }, 300);</script></body></html>");
     ShowPage(page);
     // The first fill, then the reload: unbound until the new load is filled again.
     ASSERT_TRUE(PumpUntil([&] { return !form.IsFormFilled(); }, 5s));
     EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_EQ(doc.strText, "SPEED {5}\n");
+    EXPECT_FALSE(form.IsFormFilled()) << "applying does not fill a page that is still loading";
     ASSERT_TRUE(WaitFilled());
     EXPECT_EQ(Shown("SPEED"), "5");
     EXPECT_EQ(owner.nApplied, 0) << "a reload of the same page applies nothing";
     UserSets("SPEED", "'7'");
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_EQ(doc.strText, "SPEED {7}\n");
+    Pump(500ms);
+    EXPECT_EQ(Shown("SPEED"), "7") << "reloaded once only";
 }
 
 TEST_F(FormDialog, KeysBecomeCommandsOfTheParentChain)

@@ -41,8 +41,8 @@ enum FormPageId {
     FORM_PAGE_ERRORS = 152,
 };
 
-// The form page beside a saved profile: its .mht page when that file exists, else its .html
-// page when that exists, else empty. Empty for a profile without a full path.
+// The form page beside a saved profile: its .mht page when that is a file, else its .html
+// page when that is one, else empty. Empty for a profile without a full path.
 std::string FindFormPage(const std::string& profilePath);
 
 class CFormEditorDialog : public CHtmlHost {
@@ -58,7 +58,8 @@ public:
     // no form page (always for a never-saved profile).
     void ShowProfileForm(bool bProfileHasErrors);
 
-    // Shows every macro value in its bound element.
+    // Shows every macro value in its bound element; nothing while a page is loading (its
+    // completion fills it).
     void FillForm();
     // Rebuilds the document's text from the elements; false (text unchanged) when a value holds
     // a forbidden character and correct is false.
@@ -99,5 +100,6 @@ private:
     CFormBinding m_binding;
     // Counts page loads started and completed: work posted for one load is dropped after another.
     uint64_t m_nLoad = 0;
+    bool m_bLoading = false;  // from the start of a page load until it has been filled
     std::unique_ptr<CPageElements> m_pElements;
 };
