@@ -34,20 +34,13 @@ constexpr const char* kUsage =
     "  -v       also print the stage markers (cmpl_StringToTags, cmpl_Compile)\n"
     "  --help   show this text\n"
     "\n"
-    "form writes a first settings form for the profile as PROFILE.html beside it:
-"
-    "one section per group, one element per macro. It never replaces a page that
-"
-    "is there already, and writes nothing for a profile that does not compile.
-"
-    "
-"
-    "Exit status: 0 compiled and written, 1 the compile failed (or the form page
-"
-    "exists), 2 bad usage, a profile that cannot be read, or messages that cannot
-"
-    "be written.
-";
+    "form writes a first settings form for the profile as PROFILE.html beside it:\n"
+    "one section per group, one element per macro. It never replaces a page that\n"
+    "is there already, and writes nothing for a profile that does not compile.\n"
+    "\n"
+    "Exit status: 0 compiled and written, 1 the compile failed (or the form page\n"
+    "exists), 2 bad usage, a profile that cannot be read, or messages that cannot\n"
+    "be written.\n";
 
 // Command line of "compile".
 struct Options {

@@ -193,6 +193,8 @@ struct CHtmlHost::Native {
         guint16 nKeyCode = 0;
     };
     std::array<SeenKey, 32> seenKeys{};
+    // Navigations waiting for the before-navigate handler.
+    std::vector<WebKitPolicyDecision*> held;
     size_t nNextSeen = 0;
 
     // Every navigation and new window of the page. A new window never opens in the program: a
@@ -221,17 +223,62 @@ struct CHtmlHost::Native {
         }
         const bool bOwnLoad = !host->m_strPendingUrl.empty() && url == host->m_strPendingUrl &&
                               webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_OTHER;
-        if (!bOwnLoad && host->m_options.bBlockNavigation) {
+        if (!bOwnLoad && host->m_navigationPolicy) {
+            const WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+            HtmlNavigationRequest request;
+            request.strUrl = url;
+            request.bUserClick = bUserClick;
+            request.bFormSubmit =
+                kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED || kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+            const HtmlNavigation answer = host->m_navigationPolicy(request);
+            if (answer != HtmlNavigation::Allow) {
+                if (answer == HtmlNavigation::OpenOutside && bUserClick) {
+                    host->OpenOutside(url);
+                }
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
+        } else if (!bOwnLoad && host->m_options.bBlockNavigation) {
             if (host->m_options.bOpenLinksOutside && bUserClick) {
                 host->OpenOutside(url);
             }
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
+        if (host->m_onBeforeNavigate && host->m_options.bBeforeNavigateLater) {
+            // The navigation waits until the handler has run from the event loop.
+            host->m_pNative->held.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
+            host->CallAfter([host, decision, url] {
+                auto& held = host->m_pNative->held;
+                const auto it = std::find(held.begin(), held.end(), decision);
+                if (it == held.end()) {
+                    return;
+                }
+                held.erase(it);
+                const std::shared_ptr<bool> alive = host->m_pNative->pAlive;
+                if (host->m_onBeforeNavigate) {
+                    host->m_onBeforeNavigate(url);
+                }
+                if (*alive) {
+                    webkit_policy_decision_use(decision);
+                }
+                g_object_unref(decision);
+            });
+            return TRUE;
+        }
         if (host->m_onBeforeNavigate) {
             host->m_onBeforeNavigate(url);
         }
         return FALSE;
+    }
+
+    static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+    {
+        auto* host = static_cast<CHtmlHost*>(data);
+        if (event == WEBKIT_LOAD_STARTED && host->m_onLoadStarted) {
+            const gchar* uri = webkit_web_view_get_uri(view);
+            host->m_onLoadStarted(uri ? uri : "");
+        }
     }
 
     static void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
@@ -402,6 +449,7 @@ CHtmlHost::CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& op
     g_signal_connect(native.pView, "decide-policy", G_CALLBACK(Native::DecidePolicy), this);
     g_signal_connect(native.pView, "context-menu", G_CALLBACK(Native::ContextMenu), this);
     g_signal_connect(native.pView, "key-press-event", G_CALLBACK(Native::KeyPress), this);
+    g_signal_connect(native.pView, "load-changed", G_CALLBACK(Native::LoadChanged), this);
 
     m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlHost::OnLoaded, this);
 
@@ -422,6 +470,10 @@ CHtmlHost::~CHtmlHost()
                                                                                kWorld);
     }
     m_pWebView->Unbind(wxEVT_WEBVIEW_LOADED, &CHtmlHost::OnLoaded, this);
+    for (WebKitPolicyDecision* decision : m_pNative->held) {
+        webkit_policy_decision_ignore(decision);
+        g_object_unref(decision);
+    }
     delete m_pNative;
 }
 
@@ -467,6 +519,16 @@ bool CHtmlHost::WaitForPage(std::chrono::milliseconds timeout)
 void CHtmlHost::SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler)
 {
     m_onBeforeNavigate = std::move(handler);
+}
+
+void CHtmlHost::SetNavigationPolicy(std::function<HtmlNavigation(const HtmlNavigationRequest&)> policy)
+{
+    m_navigationPolicy = std::move(policy);
+}
+
+void CHtmlHost::SetLoadStartedHandler(std::function<void(const std::string& url)> handler)
+{
+    m_onLoadStarted = std::move(handler);
 }
 
 void CHtmlHost::SetDocumentCompleteHandler(std::function<void(const std::string& url)> handler)
@@ -642,6 +704,21 @@ bool CHtmlHost::SetValue(const HtmlElement& element, std::string_view value)
 {
     return FlagAnswer(CallOnElement(element, "__bh.setValue(" + std::to_string(element.nHandle) + "," +
                                                  htmltext::ToJsLiteral(value) + ")")) == true;
+}
+
+std::optional<std::string> CHtmlHost::GetValueUtf8(const HtmlElement& element)
+{
+    const auto answer = CallOnElement(element, "__bh.getValue(" + std::to_string(element.nHandle) + ")");
+    if (!answer || !StartsWith(*answer, "S")) {
+        return std::nullopt;
+    }
+    return answer->substr(1);
+}
+
+bool CHtmlHost::SetValueUtf8(const HtmlElement& element, std::string_view utf8)
+{
+    return FlagAnswer(CallOnElement(element, "__bh.setValue(" + std::to_string(element.nHandle) + "," +
+                                                 htmltext::Utf8ToJsLiteral(utf8) + ")")) == true;
 }
 
 std::optional<bool> CHtmlHost::GetChecked(const HtmlElement& element)

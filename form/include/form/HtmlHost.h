@@ -28,6 +28,9 @@ struct HtmlHostOptions {
     // opened outside, by the desktop's browser or file manager. Only http, https, mailto and
     // local folders; never a link followed without a user's click.
     bool bOpenLinksOutside = false;
+    // True: the before-navigate handler runs from the event loop, after the engine's signal has
+    // returned, and the navigation waits for it.
+    bool bBeforeNavigateLater = false;
     // How long a synchronous call waits for the engine.
     std::chrono::milliseconds timeout{3000};
 };
@@ -43,6 +46,18 @@ struct HtmlElement {
 struct HtmlContextTarget {
     std::string strTagName;    // upper case, e.g. "INPUT"
     std::string strInputType;  // lower case, e.g. "checkbox"; empty for non-inputs
+};
+
+// A navigation the page starts itself, and what the host does with it.
+struct HtmlNavigationRequest {
+    std::string strUrl;  // UTF-8
+    bool bUserClick = false;  // a link the user clicked
+    bool bFormSubmit = false; // an HTML form sent (or sent again)
+};
+enum class HtmlNavigation {
+    Allow,
+    Refuse,
+    OpenOutside,  // refused here; opened outside when the user clicked it (the kinds bOpenLinksOutside allows)
 };
 
 // A key press seen before the engine.
@@ -79,6 +94,11 @@ public:
     // New windows never open in the program; a link with a target that the user clicks opens
     // outside (the kinds bOpenLinksOutside allows).
     void SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler);
+    // Decides every navigation the page starts itself (its own loads are never asked); in force
+    // instead of bBlockNavigation while set.
+    void SetNavigationPolicy(std::function<HtmlNavigation(const HtmlNavigationRequest&)> policy);
+    // Raised when the main page starts loading, also a page the page itself asked for.
+    void SetLoadStartedHandler(std::function<void(const std::string& url)> handler);
     // Raised when the main page's document is ready; the host's current address is updated first.
     void SetDocumentCompleteHandler(std::function<void(const std::string& url)> handler);
 
@@ -91,6 +111,9 @@ public:
     // the code page lacks come back as '?'.
     std::optional<std::string> GetValue(const HtmlElement& element);
     bool SetValue(const HtmlElement& element, std::string_view value);
+    // The same in UTF-8, nothing lost either way.
+    std::optional<std::string> GetValueUtf8(const HtmlElement& element);
+    bool SetValueUtf8(const HtmlElement& element, std::string_view utf8);
     std::optional<bool> GetChecked(const HtmlElement& element);
     bool SetChecked(const HtmlElement& element, bool bChecked);
     // A string attribute in code page 1251; "" when absent; none when the engine does not answer.
@@ -138,6 +161,8 @@ private:
     uint64_t m_nHelperPage = 0;
     std::function<void(const std::string&)> m_onBeforeNavigate;
     std::function<void(const std::string&)> m_onDocumentComplete;
+    std::function<void(const std::string&)> m_onLoadStarted;
+    std::function<HtmlNavigation(const HtmlNavigationRequest&)> m_navigationPolicy;
     std::function<bool(const HtmlContextTarget&)> m_contextMenuHook;
     std::function<bool(const HtmlKey&)> m_keyFilter;
     std::function<void(const std::string&)> m_linkOpener;

@@ -1,0 +1,105 @@
+#pragma once
+// CFormEditorDialog: a profile's settings form, an HTML page whose elements are bound by name
+// to the profile's macro definitions.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "compiler/Tags.h"
+#include "form/FormBinding.h"
+#include "form/HtmlHost.h"
+
+// The profile document as the form sees it. Not owned by the form.
+class IFormDocument {
+public:
+    virtual std::string& GetFormText() = 0;          // the profile text (code page 1251, LF line ends)
+    virtual const TagList& GetFormTags() const = 0;  // tags of that text
+    virtual std::string GetFormFilePath() const = 0; // full path of the profile; empty when never saved
+
+protected:
+    ~IFormDocument() = default;
+};
+
+// What the form asks of the window that owns it.
+class IFormOwner {
+public:
+    // Writes the form's values into the document and the code editor; false when refused.
+    virtual bool ApplyForm() = 0;
+    // Starts the programmer on a file of the profile's folder (the form's ct_programming_ex).
+    virtual void ProgramFile(const std::string& path) = 0;
+
+protected:
+    ~IFormOwner() = default;
+};
+
+// Built-in pages of the form.
+enum FormPageId {
+    FORM_PAGE_BLANK = 105,
+    FORM_PAGE_NOT_FOUND = 149,
+    FORM_PAGE_LOADING = 150,
+    FORM_PAGE_ERRORS = 152,
+};
+
+// The form page beside a saved profile: its .mht page when that is a file, else its .html
+// page when that is one, else empty. Empty for a profile without a full path.
+std::string FindFormPage(const std::string& profilePath);
+
+class CFormEditorDialog : public CHtmlHost {
+public:
+    CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFormOwner* pOwner, wxWindowID id = wxID_ANY);
+    ~CFormEditorDialog() override;
+
+    // Shows a built-in page, or the profile's form page (the window stays disabled until it has
+    // loaded); m_bPageLoaded is cleared first.
+    void ShowResourcePage(int nId);
+    void ShowFormFile(const std::string& pagePath);
+    // The profile's form page, or page 152 when the profile has errors, or page 149 when it has
+    // no form page (always for a never-saved profile).
+    void ShowProfileForm(bool bProfileHasErrors);
+
+    // Shows every macro value in its bound element; nothing while a page is loading (its
+    // completion fills it).
+    void FillForm();
+    // Rebuilds the document's text from the elements; false (text unchanged) when a value holds
+    // a forbidden character and correct is false.
+    bool CollectForm(bool bCorrect);
+    // One element; name and value in code page 1251.
+    bool SetElementValue(const std::string& name, const std::string& value);
+    bool GetElementValue(const std::string& name, std::string& value);
+    static bool IsSameFile(const std::string& a, const std::string& b);
+
+    bool IsPageLoaded() const { return m_bPageLoaded; }
+    bool IsFormFilled() const { return m_binding.IsPageFilled(); }
+    void SetPageLoaded(bool bLoaded) { m_bPageLoaded = bLoaded; }
+    const std::string& GetLastUrl() const { return m_strLastUrl; }
+    IFormDocument* GetDocument() const { return m_pDoc; }
+
+    // Element clicks on the form page.
+    void OnProgramming();
+    void OnProgrammingEx(const HtmlElement& element);
+    void OnSaveClicked();
+
+private:
+    class CPageElements;
+
+    void OnBeforeNavigate(const std::string& url);
+    void OnLoadStarted();
+    void OnDocumentComplete(const std::string& url);
+    HtmlNavigation DecideNavigation(const HtmlNavigationRequest& request) const;
+    bool OnKey(const HtmlKey& key);
+    void SendCommand(int nId);
+    bool IsProfilePageShown() const;
+    std::string ProfileFolder() const;
+
+    IFormDocument* m_pDoc;
+    IFormOwner* m_pOwner;
+    bool m_bPageLoaded = false;
+    std::string m_strLastUrl;
+
+    CFormBinding m_binding;
+    // Counts page loads started and completed: work posted for one load is dropped after another.
+    uint64_t m_nLoad = 0;
+    bool m_bLoading = false;  // from the start of a page load until it has been filled
+    std::unique_ptr<CPageElements> m_pElements;
+};

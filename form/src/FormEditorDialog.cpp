@@ -1,0 +1,384 @@
+#include "form/FormEditorDialog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include <wx/utils.h>
+
+#include "compiler/Cp1251.h"
+#include "form/FormCommands.h"
+#include "form/FormPaths.h"
+#include "form/FormPrompts.h"
+#include "form/HtmlText.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+HtmlHostOptions FormHostOptions()
+{
+    HtmlHostOptions options;
+    options.bPageScripts = true;  // a form page may use scripts
+    options.bBeforeNavigateLater = true;
+    return options;
+}
+
+bool HasPageExtension(const fs::path& path)
+{
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return extension == ".html" || extension == ".htm" || extension == ".mht" || extension == ".mhtml";
+}
+
+// The path with "..", "." and links resolved; empty when that fails.
+fs::path Resolved(const fs::path& path)
+{
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    return error ? fs::path() : resolved;
+}
+
+bool IsInside(const fs::path& path, const fs::path& folder)
+{
+    if (path.empty() || folder.empty()) {
+        return false;
+    }
+    const auto [end, ignored] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return end == folder.end() && path != folder;
+}
+
+bool IsRegularFile(const fs::path& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+}  // namespace
+
+std::string FindFormPage(const std::string& profilePath)
+{
+    if (profilePath.empty() || !fs::path(profilePath).is_absolute()) {
+        return {};
+    }
+    for (const std::string& page : {GetFormMhtPath(profilePath), GetFormHtmlPath(profilePath)}) {
+        if (!page.empty() && IsRegularFile(page)) {
+            return page;
+        }
+    }
+    return {};
+}
+
+// The page's elements as the binding reaches them, each looked up once per load.
+class CFormEditorDialog::CPageElements final : public IFormElements {
+public:
+    explicit CPageElements(CFormEditorDialog& dialog) : m_dialog(dialog) {}
+
+    bool FindElement(const std::string& name, std::string& tagName, std::string& inputType) override
+    {
+        const Cached* cached = Element(name);
+        if (!cached) {
+            return false;
+        }
+        tagName = cached->strTag;
+        inputType = cached->strType;
+        return true;
+    }
+    bool GetValue(const std::string& name, std::string& value) override
+    {
+        const Cached* cached = Element(name);
+        const auto answer = cached ? m_dialog.GetValueUtf8(cached->element) : std::nullopt;
+        if (!answer) {
+            return false;
+        }
+        value = *answer;
+        return true;
+    }
+    bool SetValue(const std::string& name, const std::string& value) override
+    {
+        const Cached* cached = Element(name);
+        return cached && m_dialog.SetValueUtf8(cached->element, value);
+    }
+    bool GetChecked(const std::string& name, bool& checked) override
+    {
+        const Cached* cached = Element(name);
+        const auto answer = cached ? m_dialog.CHtmlHost::GetChecked(cached->element) : std::nullopt;
+        if (!answer) {
+            return false;
+        }
+        checked = *answer;
+        return true;
+    }
+    bool SetChecked(const std::string& name, bool checked) override
+    {
+        const Cached* cached = Element(name);
+        return cached && m_dialog.CHtmlHost::SetChecked(cached->element, checked);
+    }
+
+private:
+    struct Cached {
+        HtmlElement element;
+        std::string strTag;
+        std::string strType;
+    };
+
+    const Cached* Element(const std::string& name)
+    {
+        if (m_nLoad != m_dialog.m_nLoad) {
+            m_elements.clear();
+            m_nLoad = m_dialog.m_nLoad;
+        }
+        auto it = m_elements.find(name);
+        if (it == m_elements.end()) {
+            std::optional<Cached> found;
+            if (const auto element = m_dialog.CHtmlHost::FindElement(Utf8ToCp1251(name))) {
+                const auto tag = m_dialog.GetTagName(*element);
+                const auto type = m_dialog.GetInputType(*element);
+                if (tag && type) {
+                    found = Cached{*element, *tag, *type};
+                }
+            }
+            it = m_elements.emplace(name, found).first;
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+    CFormEditorDialog& m_dialog;
+    uint64_t m_nLoad = 0;
+    std::map<std::string, std::optional<Cached>> m_elements;
+};
+
+CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFormOwner* pOwner, wxWindowID id)
+    : CHtmlHost(pParent, id, FormHostOptions(), FORM_PAGE_BLANK),
+      m_pDoc(pDoc),
+      m_pOwner(pOwner),
+      m_pElements(std::make_unique<CPageElements>(*this))
+{
+    // The engine's signals only take note or post: applying, filling, boxes and commands run
+    // from the event loop.
+    SetNavigationPolicy([this](const HtmlNavigationRequest& request) { return DecideNavigation(request); });
+    SetBeforeNavigateHandler([this](const std::string& url) { OnBeforeNavigate(url); });
+    SetLoadStartedHandler([this](const std::string&) {
+        ++m_nLoad;
+        m_bLoading = true;
+        m_binding.PageLoadStarted();
+    });
+    SetDocumentCompleteHandler([this](const std::string& url) {
+        const uint64_t nLoad = ++m_nLoad;
+        CallAfter([this, nLoad, url] {
+            if (nLoad == m_nLoad) {
+                OnDocumentComplete(url);
+            }
+        });
+    });
+    SetKeyFilter([this](const HtmlKey& key) { return OnKey(key); });
+    SetContextMenuHook([](const HtmlContextTarget& target) {
+        return target.strTagName == "INPUT" || target.strTagName == "TEXTAREA";
+    });
+    BindClick("ct_programming", [this](const HtmlElement&) { CallAfter([this] { OnProgramming(); }); });
+    BindClick("ct_programming_ex", [this](const HtmlElement& element) {
+        CallAfter([this, element] { OnProgrammingEx(element); });
+    });
+    BindClick("ct_save", [this](const HtmlElement&) { CallAfter([this] { OnSaveClicked(); }); });
+}
+
+CFormEditorDialog::~CFormEditorDialog() = default;
+
+void CFormEditorDialog::ShowResourcePage(int nId)
+{
+    m_bPageLoaded = false;
+    LoadResourcePage(nId);
+}
+
+void CFormEditorDialog::ShowFormFile(const std::string& pagePath)
+{
+    m_bPageLoaded = false;
+    Disable();
+    Navigate(pagePath);
+}
+
+void CFormEditorDialog::ShowProfileForm(bool bProfileHasErrors)
+{
+    if (bProfileHasErrors) {
+        ShowResourcePage(FORM_PAGE_ERRORS);
+        return;
+    }
+    const std::string page = m_pDoc ? FindFormPage(m_pDoc->GetFormFilePath()) : std::string();
+    if (page.empty()) {
+        ShowResourcePage(FORM_PAGE_NOT_FOUND);
+    } else {
+        ShowFormFile(page);
+    }
+}
+
+void CFormEditorDialog::FillForm()
+{
+    // A page still loading is filled when it completes, not half-built.
+    if (m_pDoc && !m_bLoading) {
+        m_binding.FillForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements);
+    }
+}
+
+bool CFormEditorDialog::CollectForm(bool bCorrect)
+{
+    if (!m_pDoc) {
+        return true;
+    }
+    std::string result;
+    if (!m_binding.CollectForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements, bCorrect, result)) {
+        return false;
+    }
+    m_pDoc->GetFormText() = std::move(result);
+    return true;
+}
+
+bool CFormEditorDialog::SetElementValue(const std::string& name, const std::string& value)
+{
+    return CFormBinding::SetElementValue(*m_pElements, name, value);
+}
+
+bool CFormEditorDialog::GetElementValue(const std::string& name, std::string& value)
+{
+    std::string utf8;
+    if (!CFormBinding::GetElementValue(*m_pElements, name, utf8)) {
+        return false;
+    }
+    value = Utf8ToCp1251(utf8);
+    return true;
+}
+
+bool CFormEditorDialog::IsSameFile(const std::string& a, const std::string& b)
+{
+    return ::IsSameFile(a, b);
+}
+
+std::string CFormEditorDialog::ProfileFolder() const
+{
+    const std::string profile = m_pDoc ? m_pDoc->GetFormFilePath() : std::string();
+    if (profile.empty() || !fs::path(profile).is_absolute()) {
+        return {};
+    }
+    return Resolved(fs::path(profile).parent_path()).string();
+}
+
+HtmlNavigation CFormEditorDialog::DecideNavigation(const HtmlNavigationRequest& request) const
+{
+    // Sending an HTML form would reload the page and lose what the user typed.
+    if (request.bFormSubmit) {
+        return HtmlNavigation::Refuse;
+    }
+    if (request.strUrl == "about:blank" || request.strUrl == "about:srcdoc") {
+        return HtmlNavigation::Allow;
+    }
+    const std::string path = htmltext::PathFromFileUrl(request.strUrl);
+    if (!path.empty()) {
+        const fs::path page = Resolved(path);
+        if (HasPageExtension(page) && IsRegularFile(page) && IsInside(page, ProfileFolder())) {
+            return HtmlNavigation::Allow;
+        }
+    }
+    return HtmlNavigation::OpenOutside;
+}
+
+bool CFormEditorDialog::IsProfilePageShown() const
+{
+    const std::string profile = m_pDoc ? m_pDoc->GetFormFilePath() : std::string();
+    const std::string shown = htmltext::PathFromFileUrl(GetCurrentUrl());
+    if (profile.empty() || shown.empty() || !CHtmlHost::IsPageLoaded()) {
+        return false;
+    }
+    const fs::path page = Resolved(shown);
+    return !page.empty() &&
+           (page == Resolved(GetFormMhtPath(profile)) || page == Resolved(GetFormHtmlPath(profile)));
+}
+
+void CFormEditorDialog::OnBeforeNavigate(const std::string& url)
+{
+    if (m_bPageLoaded && !IsSameFile(m_strLastUrl, url) && m_pOwner) {
+        m_pOwner->ApplyForm();
+    }
+    Refresh();
+    Update();
+}
+
+void CFormEditorDialog::OnDocumentComplete(const std::string&)
+{
+    // Every completed load is filled, also one of the page shown before (a reload).
+    m_bLoading = false;
+    FillForm();
+    m_bPageLoaded = true;
+    Enable();
+    m_strLastUrl = GetCurrentUrl();
+}
+
+bool CFormEditorDialog::OnKey(const HtmlKey& key)
+{
+    if (key.nKeyCode == WXK_F5) {
+        return true;
+    }
+    if (!key.bCtrl) {
+        return false;
+    }
+    int nCommand = 0;
+    switch (key.nKeyCode) {
+    case 'D': nCommand = ID_TOOLS_PROGRAMMING; break;
+    case 'M': nCommand = ID_VIEW_TOGGLE_FORM; break;
+    case 'N': nCommand = ID_FILE_NEW; break;
+    case 'O': nCommand = ID_FILE_OPEN; break;
+    case 'S': nCommand = ID_FILE_SAVE; break;
+    case WXK_F4: nCommand = ID_FILE_CLOSE; break;
+    case WXK_F6: nCommand = ID_NEXT_PANE; break;
+    default: return false;
+    }
+    SendCommand(nCommand);
+    return true;
+}
+
+void CFormEditorDialog::SendCommand(int nId)
+{
+    // Queued: the handlers may apply the form, ask the user or close the view.
+    auto* pEvent = new wxCommandEvent(wxEVT_MENU, nId);
+    pEvent->SetEventObject(this);
+    GetEventHandler()->QueueEvent(pEvent);
+}
+
+void CFormEditorDialog::OnProgramming()
+{
+    if (IsProfilePageShown()) {
+        SendCommand(ID_TOOLS_PROGRAMMING);
+    }
+}
+
+void CFormEditorDialog::OnSaveClicked()
+{
+    if (IsProfilePageShown()) {
+        SendCommand(ID_FILE_SAVE);
+    }
+}
+
+void CFormEditorDialog::OnProgrammingEx(const HtmlElement& element)
+{
+    if (!IsProfilePageShown()) {
+        return;
+    }
+    wxBusyCursor wait;
+    const std::string name = Cp1251ToUtf8(GetAttribute(element, "ct_file").value_or(""));
+    const std::string folder = ProfileFolder();
+    const fs::path file = folder.empty() || name.empty() ? fs::path() : Resolved(fs::path(folder) / name);
+    if (file.empty() || !IsRegularFile(file) || !IsInside(file, folder)) {
+        FormPrompts().MessageBox("Файл для программирования \"" + name +
+                                     "\" не найден в папке профиля.\n\n"
+                                     "Программировать можно только существующий файл из папки профиля.",
+                                 FORM_PROMPT_OK);
+        return;
+    }
+    if (m_pOwner) {
+        m_pOwner->ProgramFile(file.string());
+    }
+    Refresh();
+    Update();
+}
