@@ -13,7 +13,7 @@ export NO_AT_BRIDGE=1 WEBKIT_DISABLE_COMPOSITING_MODE=1 SDL_AUDIODRIVER=dummy
 echo "== build"
 suite_build build
 echo "== tests"
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir build --output-on-failure -j "$jobs"
 
 echo "== sanitizer build (ASan + UBSan)"
 suite_build build-san -DSUITE_GUI=OFF -DSUITE_BENCH=OFF -DSUITE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug

@@ -54,7 +54,9 @@ function(suite_add_gtest target)
     target_link_libraries(${target} PRIVATE suite_wx_test_main)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
-      TIMEOUT ${SUITE_TEST_TIMEOUT} LABELS windowed ENVIRONMENT "${T_ENV}")
+      TIMEOUT ${SUITE_TEST_TIMEOUT} LABELS windowed ENVIRONMENT "${T_ENV}"
+      # One display for all: real clicks and key presses land on whatever window is on top.
+      RESOURCE_LOCK display)
   endif()
 endfunction()
 
