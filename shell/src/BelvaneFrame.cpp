@@ -38,11 +38,11 @@ CBelvaneFrame::CBelvaneFrame(wxDocManager* pManager, const wxString& title)
 void CBelvaneFrame::OnEditCommand(wxCommandEvent& event)
 {
     auto* const pView = dynamic_cast<CProfileCodeView*>(GetDocumentManager()->GetCurrentView());
-    if (!pView || !pView->GetPane()) {
+    if (!pView || !pView->GetDialog()) {
         return;
     }
     wxCommandEvent command(wxEVT_MENU, event.GetId());
-    pView->GetPane()->GetEdit().GetEventHandler()->ProcessEvent(command);
+    pView->GetDialog()->GetEdit().GetEventHandler()->ProcessEvent(command);
 }
 
 void AddProfileTemplate(wxDocManager* pManager)

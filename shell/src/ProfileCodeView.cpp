@@ -4,6 +4,8 @@
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include "shell/BelvaneDoc.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(CProfileCodeView, wxView);
 
 bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
@@ -12,8 +14,13 @@ bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
     if (!pFrame) {
         return false;
     }
-    m_pPane = new CProfileCodePane(pFrame, static_cast<CBelvaneDoc*>(pDoc));
-    pFrame->GetSizer()->Add(m_pPane, 1, wxEXPAND);
+    m_pDialog = new CCodeEditorDialog(static_cast<CBelvaneDoc*>(pDoc));
+    if (!m_pDialog->Create(pFrame)) {
+        delete m_pDialog;
+        m_pDialog = nullptr;
+        return false;
+    }
+    pFrame->GetSizer()->Add(m_pDialog, 1, wxEXPAND);
     pFrame->Layout();
     SetFrame(pFrame);
     Activate(true);
@@ -22,17 +29,17 @@ bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
 
 void CProfileCodeView::OnUpdate(wxView*, wxObject*)
 {
-    m_pPane->LoadDocumentText();
-    m_pPane->GetEdit().SetFocus();
+    m_pDialog->LoadDocumentText();
+    m_pDialog->GetEdit().SetFocus();
 }
 
 bool CProfileCodeView::OnClose(bool bDeleteWindow)
 {
     // The document manager has run the close prompt before it closes the views.
     Activate(false);
-    if (bDeleteWindow && m_pPane) {
-        m_pPane->Destroy();
-        m_pPane = nullptr;
+    if (bDeleteWindow && m_pDialog) {
+        m_pDialog->Destroy();
+        m_pDialog = nullptr;
     }
     return true;
 }
@@ -46,5 +53,5 @@ void CProfileCodeView::OnActivateView(bool bActivate, wxView*, wxView*)
 
 std::string CProfileCodeView::GetCodeEditorText() const
 {
-    return m_pPane->GetEdit().GetText();
+    return m_pDialog->GetEdit().GetText();
 }

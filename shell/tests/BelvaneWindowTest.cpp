@@ -59,7 +59,7 @@ struct BelvaneWindowFixture : testing::Test {
         TextColorQuery query;
         query.nPos = nPos;
         CTextColorEvent event(UWM_GET_TEXT_COLOR, 1002, &query);
-        view.GetPane()->GetEventHandler()->ProcessEvent(event);
+        view.GetDialog()->GetEventHandler()->ProcessEvent(event);
         return query;
     }
 };
@@ -71,7 +71,7 @@ TEST_F(BelvaneWindow, NamesAreColouredFromTheCheckCompileAndTypingRecolours)
     const std::string text = "M { 1 }\r\nL:\r\n#S 0 M + L #.\r\n";
     CProfileCodeView* const pView = Open("p.ev", text);
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetPane()->GetEdit();
+    CColorEdit& edit = pView->GetDialog()->GetEdit();
     const std::string shown = edit.GetText();
     ASSERT_EQ(shown, "M { 1 }\nL:\n#S 0 M + L #.\n");
     EXPECT_FALSE(edit.CanUndo()) << "loading is not undoable";
@@ -94,7 +94,7 @@ TEST_F(BelvaneWindow, SaveWritesCrLfAndTheClosePromptGuardsChanges)
 {
     CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetPane()->GetEdit();
+    CColorEdit& edit = pView->GetDialog()->GetEdit();
     auto* const pDoc = static_cast<CBelvaneDoc*>(pView->GetDocument());
 
     edit.SetSelection(edit.GetModel().GetTextLength(), edit.GetModel().GetTextLength(), false, false);

@@ -1,9 +1,9 @@
 #pragma once
-// The view of a profile in the Belvane window: its code in a colour edit.
+// The view of a profile in the Belvane window: its code in the code editor dialog.
 
 #include <wx/docview.h>
 
-#include "shell/ProfileCodePane.h"
+#include "codeeditor/CodeEditorDialog.h"
 #include "shell/ProfileView.h"
 
 // Shows one CBelvaneDoc as code; the document reaches it as its IProfileView.
@@ -19,10 +19,10 @@ public:
     std::string GetCodeEditorText() const override;
     bool ApplyForm() override { return true; }
 
-    CProfileCodePane* GetPane() const { return m_pPane; }
+    CCodeEditorDialog* GetDialog() const { return m_pDialog; }
 
 private:
-    CProfileCodePane* m_pPane = nullptr;
+    CCodeEditorDialog* m_pDialog = nullptr;
 
     wxDECLARE_DYNAMIC_CLASS(CProfileCodeView);
 };

@@ -1,0 +1,165 @@
+#pragma once
+// CCodeEditorDialog: the code view of one profile: the colour edit, the tree of its macros and
+// references, the messages of the last check, and the help pane.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include "codeeditor/CodeEditorHelpDialog.h"
+#include "codeeditor/ColorEdit.h"
+#include "codeeditor/ColorEditEvents.h"
+#include "codeeditor/MacroTreePlan.h"
+#include "compiler/Messages.h"
+#include "compiler/Tables.h"
+#include "compiler/Tags.h"
+#include "shell/SplitterBar.h"
+
+class CBelvaneDoc;
+
+// Control ids of template 106 and the colour edit.
+enum CodeEditorControlId {
+    IDC_CODE_EDIT = 1002,
+    IDC_SPLIT_TREE_EDIT = 1003,
+    IDC_MACRO_TREE = 1004,
+    IDC_SPLIT_MESSAGES = 1005,
+    IDC_SPLIT_TREE_HELP = 1006,
+    IDC_MESSAGE_LIST = 1015,
+    IDC_HELP_PLACEHOLDER = 1027,
+};
+
+enum CodeEditorTimerId {
+    TIMER_HELP = 2,
+    TIMER_ROOT_LABEL = 3,
+    TIMER_CHECK = 4,
+};
+
+// Milliseconds that the text must rest before the background check.
+inline constexpr uint32_t CHECK_DELAY_MS = 3000;
+
+// A millisecond tick count; tests give the dialog one they can advance.
+using TickClock = std::function<uint32_t()>;
+// Sounds a tone (frequency in Hz, duration in ms).
+using Beeper = std::function<void(int nFrequency, int nDuration)>;
+
+// One group node under "Макросы" and the nodes of its macros, in tree order.
+struct GroupItem {
+    wxTreeItemId hItem;
+    std::string strName;
+    std::vector<wxTreeItemId> arrMacroItems;
+};
+
+// The code editor of one profile; a child window of the profile's view.
+class CCodeEditorDialog : public wxPanel {
+public:
+    // pDoc is the document shown; not owned. The timers read clock.
+    explicit CCodeEditorDialog(CBelvaneDoc* pDoc, TickClock clock = cmpl_TickCount);
+    ~CCodeEditorDialog() override;
+
+    bool Create(wxWindow* pParent, wxWindowID id = wxID_ANY);
+
+    // Puts the document's text into the edit as the start of its undo history, and checks it.
+    void LoadDocumentText();
+    // Check-compiles the edit's text and refreshes the tree and the message list; true when it compiled.
+    bool CheckProfile();
+    // Compiles, writes the compiled profile and starts the programmer on it.
+    void ProgramDevice();
+    // What timer nTimerId does each time it fires.
+    void OnTimerTick(int nTimerId);
+
+    void SetBeeper(Beeper beeper) { m_beeper = std::move(beeper); }
+
+    CColorEdit& GetEdit() { return *m_pEdit; }
+    wxTreeCtrl& GetTree() { return *m_pTree; }
+    wxListBox& GetMessageList() { return *m_pMessageList; }
+    CCodeEditorHelpDialog& GetHelpPane() { return *m_pHelpPane; }
+    wxWindow& GetHelpPlaceholder() { return *m_pHelpPlaceholder; }
+    const std::string& GetHelpText() const { return m_strHelpText; }
+    CSplitterBar& GetBar(int nId);
+    const MessageList& GetMessages() const { return m_messages; }
+    const MacroTable& GetMacros() const { return m_macros; }
+    const std::vector<GroupItem>& GetGroupItems() const { return m_groupItems; }
+    wxTreeItemId GetRootItem() const { return m_hRootItem; }
+    wxTreeItemId GetReferencesItem() const { return m_hReferencesItem; }
+    wxTreeItemId GetMacrosItem() const { return m_hMacrosItem; }
+    double GetSplitX() const { return m_dSplitX; }
+    double GetSplitY() const { return m_dSplitY; }
+    double GetTreeSplitY() const { return m_dTreeSplitY; }
+    bool IsCheckPending() const { return m_bCheckPending; }
+
+private:
+    void CreateTemplateControls();
+    void SetUpBars();
+    void LayOut(int cx, int cy);
+    void LayHelpPane();
+    void ApplyTreeEdits(const std::vector<MacroTreeEdit>& edits);
+    void FillMessageList();
+    void UpdateRootLabel();
+    void SetHelp(const std::string& help);
+    void ShowHelpUnderCaret();
+    bool IsGroupNode(const wxTreeItemId& item) const;
+    bool IsMacroNode(const wxTreeItemId& item) const;
+    bool IsReferenceNode(const wxTreeItemId& item) const;
+    void RetokenizeText();
+    uint32_t Now() const { return m_clock(); }
+
+    void OnSize(wxSizeEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnSplitterMoved(wxCommandEvent& event);
+    void OnGetTextColor(CTextColorEvent& event);
+    void OnTextChanged(wxCommandEvent& event);
+    void OnCaretMoved(wxCommandEvent& event);
+    void OnMessageDoubleClick(wxCommandEvent& event);
+    void OnTreeSelectionChanged(wxTreeEvent& event);
+    void OnTreeActivated(wxTreeEvent& event);
+    void OnTreeBeginDrag(wxTreeEvent& event);
+    void OnTreeToolTip(wxTreeEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+
+    CBelvaneDoc* m_pDoc;
+    TickClock m_clock;
+    Beeper m_beeper;
+
+    CVSplitterBar m_barTreeEdit;
+    CHSplitterBar m_barMessages;
+    CHSplitterBar m_barTreeHelp;
+    bool m_bBarsReady = false;
+    wxTreeCtrl* m_pTree = nullptr;
+    CColorEdit* m_pEdit = nullptr;
+    wxListBox* m_pMessageList = nullptr;
+    wxWindow* m_pHelpPlaceholder = nullptr;
+    CCodeEditorHelpDialog* m_pHelpPane = nullptr;
+    wxTimer m_timerHelp;
+    wxTimer m_timerRootLabel;
+    wxTimer m_timerCheck;
+
+    wxTreeItemId m_hRootItem;
+    wxTreeItemId m_hReferencesItem;
+    wxTreeItemId m_hMacrosItem;
+    std::vector<GroupItem> m_groupItems;
+    std::vector<wxTreeItemId> m_referenceItems;
+    MacroTreeContent m_treeContent;
+
+    MessageList m_messages;
+    MacroTable m_macros;
+    ReferenceTable m_references;
+    GroupTable m_groups;
+    std::string m_strHelpText;
+    // The colours and the caret's help come from the dialog's own tags of the edit's text: the
+    // document's list is refilled by others too, which would leave a view into it dangling.
+    TagList m_colorTags = TagList(1);
+    size_t m_nColorTags = 0;
+
+    double m_dSplitX = 0.25;
+    double m_dSplitY = 0.8;
+    double m_dTreeSplitY = 0.6;
+    bool m_bCheckPending = true;
+    uint32_t m_dwLastActivity = 0;
+};

@@ -1,0 +1,565 @@
+#include "codeeditor/CodeEditorDialog.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include <wx/button.h>
+#include <wx/utils.h>
+
+#include "codeeditor/CodeEditorTexts.h"
+#include "codeeditor/HelpText.h"
+#include "codeeditor/ProgramLauncher.h"
+#include "codeeditor/TextHighlighter.h"
+#include "codeeditor/TreeImages.h"
+#include "compiler/Compile.h"
+#include "compiler/Cp1251.h"
+#include "shell/BelvaneDoc.h"
+#include "shell/ShellPrompts.h"
+
+namespace {
+
+// The template's font ("MS Sans Serif" 8) has dialog base units of 6 x 13 pixels.
+constexpr int kBaseUnitX = 6;
+constexpr int kBaseUnitY = 13;
+
+enum TemplateControlKind {
+    CONTROL_BAR,
+    CONTROL_TREE,
+    CONTROL_LIST,
+    CONTROL_PLACEHOLDER,
+};
+
+// One control of template 106, in tab order; position and size in dialog units.
+struct TemplateControl {
+    int nId;
+    TemplateControlKind nKind;
+    int x, y, cx, cy;
+};
+
+constexpr TemplateControl kTemplate106[] = {
+    {IDC_SPLIT_TREE_EDIT, CONTROL_BAR, 109, 7, 3, 143},
+    {IDC_MACRO_TREE, CONTROL_TREE, 7, 7, 92, 91},
+    {IDC_SPLIT_MESSAGES, CONTROL_BAR, 7, 154, 306, 3},
+    {IDC_MESSAGE_LIST, CONTROL_LIST, 7, 161, 306, 47},
+    {IDC_HELP_PLACEHOLDER, CONTROL_PLACEHOLDER, 7, 106, 92, 45},
+    {IDC_SPLIT_TREE_HELP, CONTROL_BAR, 7, 100, 99, 3},
+};
+
+constexpr int kOuterMargin = 7;
+
+int DluToPixelsX(int nDlu)
+{
+    return static_cast<int>(std::lround(nDlu * kBaseUnitX / 4.0));
+}
+
+int DluToPixelsY(int nDlu)
+{
+    return static_cast<int>(std::lround(nDlu * kBaseUnitY / 8.0));
+}
+
+wxString Shown(const std::string& cp1251)
+{
+    return wxString::FromUTF8(Cp1251ToUtf8(cp1251));
+}
+
+// Moves the named edges of a control and keeps the others.
+void SetEdges(wxWindow* pWindow, std::optional<int> left, std::optional<int> top, std::optional<int> right,
+              std::optional<int> bottom)
+{
+    const wxRect rect = pWindow->GetRect();
+    const int nLeft = left.value_or(rect.x);
+    const int nTop = top.value_or(rect.y);
+    const int nRight = right.value_or(rect.x + rect.width);
+    const int nBottom = bottom.value_or(rect.y + rect.height);
+    pWindow->SetSize(nLeft, nTop, std::max(0, nRight - nLeft), std::max(0, nBottom - nTop),
+                     wxSIZE_ALLOW_MINUS_ONE);
+}
+
+}  // namespace
+
+CCodeEditorDialog::CCodeEditorDialog(CBelvaneDoc* pDoc, TickClock clock)
+    : m_pDoc(pDoc), m_clock(std::move(clock)), m_beeper([](int, int) { wxBell(); })
+{
+    m_dwLastActivity = Now();
+}
+
+CCodeEditorDialog::~CCodeEditorDialog()
+{
+    if (HasCapture()) {
+        ReleaseMouse();
+    }
+}
+
+bool CCodeEditorDialog::Create(wxWindow* pParent, wxWindowID id)
+{
+    if (!wxPanel::Create(pParent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxCLIP_CHILDREN)) {
+        return false;
+    }
+    CreateTemplateControls();
+
+    m_pEdit = new CColorEdit;
+    m_pEdit->Create(this, IDC_CODE_EDIT, wxPoint(150, 15), wxSize(250, 285), wxBORDER_SUNKEN | wxTAB_TRAVERSAL, 100,
+                    "Courier New");
+    m_pEdit->SetAccelerators(LoadColorEditAccelerators());
+
+    m_pHelpPane = new CCodeEditorHelpDialog(this, wxID_ANY, m_pHelpPlaceholder->GetPosition(),
+                                            m_pHelpPlaceholder->GetSize());
+    m_pHelpPane->Show();
+
+    m_timerHelp.SetOwner(this, TIMER_HELP);
+    m_timerRootLabel.SetOwner(this, TIMER_ROOT_LABEL);
+    m_timerCheck.SetOwner(this, TIMER_CHECK);
+    m_timerHelp.Start(300);
+    m_timerRootLabel.Start(300);
+    m_timerCheck.Start(100);
+
+    m_pTree->AssignImageList(CreateTreeImages());
+    m_hRootItem = m_pTree->AddRoot(wxString::FromUTF8(RootLabel({})), TREE_IMAGE_PROFILE, TREE_IMAGE_PROFILE);
+    m_hReferencesItem = m_pTree->AppendItem(m_hRootItem, wxString::FromUTF8("Ссылки"), TREE_IMAGE_FOLDER, TREE_IMAGE_FOLDER);
+    m_hMacrosItem = m_pTree->AppendItem(m_hRootItem, wxString::FromUTF8("Макросы"), TREE_IMAGE_FOLDER, TREE_IMAGE_FOLDER);
+    m_pTree->Expand(m_hRootItem);
+
+    SetUpBars();
+
+    Bind(wxEVT_SIZE, &CCodeEditorDialog::OnSize, this);
+    Bind(wxEVT_TIMER, &CCodeEditorDialog::OnTimer, this);
+    Bind(UWM_SPLITTER_MOVED, &CCodeEditorDialog::OnSplitterMoved, this);
+    Bind(UWM_GET_TEXT_COLOR, &CCodeEditorDialog::OnGetTextColor, this);
+    Bind(UWM_TEXT_CHANGED, &CCodeEditorDialog::OnTextChanged, this);
+    Bind(UWM_CARET_MOVED, &CCodeEditorDialog::OnCaretMoved, this);
+    Bind(wxEVT_LISTBOX_DCLICK, &CCodeEditorDialog::OnMessageDoubleClick, this, IDC_MESSAGE_LIST);
+    Bind(wxEVT_TREE_SEL_CHANGED, &CCodeEditorDialog::OnTreeSelectionChanged, this, IDC_MACRO_TREE);
+    Bind(wxEVT_TREE_ITEM_ACTIVATED, &CCodeEditorDialog::OnTreeActivated, this, IDC_MACRO_TREE);
+    Bind(wxEVT_TREE_BEGIN_DRAG, &CCodeEditorDialog::OnTreeBeginDrag, this, IDC_MACRO_TREE);
+    m_pTree->Bind(wxEVT_TREE_ITEM_GETTOOLTIP, &CCodeEditorDialog::OnTreeToolTip, this);
+    Bind(wxEVT_LEFT_UP, &CCodeEditorDialog::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CCodeEditorDialog::OnCaptureLost, this);
+    return true;
+}
+
+void CCodeEditorDialog::CreateTemplateControls()
+{
+    for (const TemplateControl& control : kTemplate106) {
+        const wxPoint pos(DluToPixelsX(control.x), DluToPixelsY(control.y));
+        const wxSize size(DluToPixelsX(control.cx), DluToPixelsY(control.cy));
+        switch (control.nKind) {
+        case CONTROL_BAR:
+            new wxWindow(this, control.nId, pos, size, wxBORDER_NONE);
+            break;
+        case CONTROL_TREE:
+            m_pTree = new wxTreeCtrl(this, control.nId, pos, size, wxTR_HAS_BUTTONS | wxTR_SINGLE | wxBORDER_SUNKEN);
+            break;
+        case CONTROL_LIST:
+            m_pMessageList = new wxListBox(this, control.nId, pos, size, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL);
+            break;
+        case CONTROL_PLACEHOLDER:
+            m_pHelpPlaceholder = new wxButton(this, control.nId, "Help Window", pos, size);
+            m_pHelpPlaceholder->Hide();
+            break;
+        }
+    }
+}
+
+void CCodeEditorDialog::SetUpBars()
+{
+    m_barMessages.Attach(this, IDC_SPLIT_MESSAGES);
+    m_barMessages.SetMargins(10, 10);
+    m_barMessages.AddBefore(IDC_HELP_PLACEHOLDER);
+    m_barMessages.AddBefore(IDC_SPLIT_TREE_EDIT);
+    m_barMessages.AddBefore(IDC_CODE_EDIT);
+    m_barMessages.AddAfter(IDC_MESSAGE_LIST);
+
+    m_barTreeEdit.Attach(this, IDC_SPLIT_TREE_EDIT);
+    m_barTreeEdit.SetMargins(0, 50);
+    m_barTreeEdit.AddBefore(IDC_MACRO_TREE);
+    m_barTreeEdit.AddBefore(IDC_SPLIT_TREE_HELP);
+    m_barTreeEdit.AddBefore(IDC_HELP_PLACEHOLDER);
+    m_barTreeEdit.AddAfter(IDC_CODE_EDIT);
+
+    m_barTreeHelp.Attach(this, IDC_SPLIT_TREE_HELP);
+    m_barTreeHelp.SetMargins(10, 10);
+    m_barTreeHelp.AddBefore(IDC_MACRO_TREE);
+    m_barTreeHelp.AddAfter(IDC_HELP_PLACEHOLDER);
+
+    m_barTreeEdit.Relayout();
+    m_barMessages.Relayout();
+    m_barTreeHelp.Relayout();
+    m_bBarsReady = true;
+}
+
+CSplitterBar& CCodeEditorDialog::GetBar(int nId)
+{
+    switch (nId) {
+    case IDC_SPLIT_TREE_EDIT:
+        return m_barTreeEdit;
+    case IDC_SPLIT_MESSAGES:
+        return m_barMessages;
+    default:
+        return m_barTreeHelp;
+    }
+}
+
+void CCodeEditorDialog::OnSize(wxSizeEvent& event)
+{
+    const wxSize client = GetClientSize();
+    if (client.x > 0 && client.y > 0 && m_bBarsReady) {
+        LayOut(client.x, client.y);
+    }
+    event.Skip();
+}
+
+void CCodeEditorDialog::LayOut(int cx, int cy)
+{
+    wxWindow* const pMessagesBar = m_barMessages.GetWindow();
+    const int hMessages = pMessagesBar->GetSize().y;
+    pMessagesBar->SetSize(0, static_cast<int>(cy * m_dSplitY - hMessages / 2), cx - kOuterMargin, hMessages);
+
+    wxWindow* const pTreeEditBar = m_barTreeEdit.GetWindow();
+    const wxSize treeEdit = pTreeEditBar->GetSize();
+    pTreeEditBar->SetSize(static_cast<int>(cx * m_dSplitX + treeEdit.x / 2), 0, treeEdit.x, treeEdit.y);
+
+    wxWindow* const pTreeHelpBar = m_barTreeHelp.GetWindow();
+    const int hTreeHelp = pTreeHelpBar->GetSize().y;
+    pTreeHelpBar->SetSize(0, static_cast<int>(cy * m_dTreeSplitY - hTreeHelp / 2), cx - kOuterMargin, hTreeHelp);
+
+    m_barTreeHelp.Relayout();
+    m_barTreeEdit.Relayout();
+    m_barMessages.Relayout();
+    LayHelpPane();
+
+    SetEdges(m_pTree, {}, kOuterMargin, {}, {});
+    SetEdges(m_pEdit, {}, kOuterMargin, cx - kOuterMargin, {});
+    SetEdges(m_pMessageList, {}, {}, cx - kOuterMargin, cy - kOuterMargin);
+}
+
+void CCodeEditorDialog::LayHelpPane()
+{
+    if (m_pHelpPane) {
+        m_pHelpPane->SetSize(m_pHelpPlaceholder->GetRect());
+    }
+}
+
+void CCodeEditorDialog::OnSplitterMoved(wxCommandEvent& event)
+{
+    const wxSize client = GetClientSize();
+    switch (event.GetId()) {
+    case IDC_SPLIT_TREE_EDIT:
+        if (client.x > 0) {
+            m_dSplitX = static_cast<double>(event.GetInt()) / client.x;
+        }
+        break;
+    case IDC_SPLIT_MESSAGES:
+        if (client.y > 0) {
+            m_dSplitY = static_cast<double>(event.GetInt()) / client.y;
+        }
+        break;
+    case IDC_SPLIT_TREE_HELP:
+        if (client.y > 0) {
+            m_dTreeSplitY = static_cast<double>(event.GetInt()) / client.y;
+        }
+        break;
+    default:
+        event.Skip();
+        return;
+    }
+    LayHelpPane();
+}
+
+void CCodeEditorDialog::OnTimer(wxTimerEvent& event)
+{
+    OnTimerTick(event.GetId());
+}
+
+void CCodeEditorDialog::OnTimerTick(int nTimerId)
+{
+    switch (nTimerId) {
+    case TIMER_HELP:
+        if (wxWindow::FindFocus() == m_pEdit) {
+            ShowHelpUnderCaret();
+        }
+        break;
+    case TIMER_ROOT_LABEL:
+        UpdateRootLabel();
+        break;
+    case TIMER_CHECK:
+        if (m_bCheckPending && HasElapsed(Now(), m_dwLastActivity, CHECK_DELAY_MS)) {
+            CheckProfile();
+            m_bCheckPending = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CCodeEditorDialog::SetHelp(const std::string& help)
+{
+    m_pHelpPane->SetHelpContent(help);
+    m_strHelpText = help;
+}
+
+void CCodeEditorDialog::ShowHelpUnderCaret()
+{
+    const std::string help =
+        HelpUnderCaret(m_colorTags, m_pEdit->GetModel().GetCaretPos(), m_macros, m_pDoc->m_strFilePath);
+    // Rewritten only when it changes, so the pane does not flicker while the caret stays.
+    if (help != m_strHelpText) {
+        SetHelp(help);
+    }
+}
+
+void CCodeEditorDialog::OnTreeSelectionChanged(wxTreeEvent&)
+{
+    const wxTreeItemId item = m_pTree->GetSelection();
+    std::string help;
+    if (IsMacroNode(item)) {
+        help = MacroHelpByName(Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string()), m_macros,
+                               m_pDoc->m_strFilePath);
+    } else if (IsGroupNode(item)) {
+        help = GroupHelp(Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string()), m_groups);
+    } else if (item.IsOk()) {
+        help = NoHelpText();
+    }
+    SetHelp(help);
+}
+
+void CCodeEditorDialog::UpdateRootLabel()
+{
+    const wxString label = wxString::FromUTF8(RootLabel(m_pDoc->m_strFilePath));
+    if (m_pTree->GetItemText(m_hRootItem) != label) {
+        m_pTree->SetItemText(m_hRootItem, label);
+    }
+}
+
+void CCodeEditorDialog::OnTreeToolTip(wxTreeEvent& event)
+{
+    if (event.GetItem() == m_hRootItem && !m_pDoc->m_strFilePath.empty()) {
+        event.SetToolTip(wxString::FromUTF8(m_pDoc->m_strFilePath));
+    } else {
+        event.Veto();
+    }
+}
+
+void CCodeEditorDialog::LoadDocumentText()
+{
+    m_pEdit->SetText(m_pDoc->m_strText, true);
+    m_pEdit->ResetUndo();
+    m_pEdit->SetSelection(0, 0, true, true);
+    CheckProfile();
+}
+
+void CCodeEditorDialog::RetokenizeText()
+{
+    const CColorEditModel& model = m_pEdit->GetModel();
+    const std::string_view text(model.GetText(), model.GetTextLength());
+    cmpl_StringToTags(text, m_pDoc->m_tags);
+    cmpl_StringToTags(text, m_colorTags);
+    m_nColorTags = TagsBeforeEnd(m_colorTags).size();
+}
+
+void CCodeEditorDialog::OnGetTextColor(CTextColorEvent& event)
+{
+    GetTextColor(std::span<const Tag>(m_colorTags.data(), m_nColorTags), m_macros, m_references, event.GetQuery());
+}
+
+void CCodeEditorDialog::OnTextChanged(wxCommandEvent&)
+{
+    m_bCheckPending = true;
+    m_dwLastActivity = Now();
+    m_pMessageList->Clear();
+    RetokenizeText();
+}
+
+void CCodeEditorDialog::OnCaretMoved(wxCommandEvent&)
+{
+    m_dwLastActivity = Now();
+}
+
+bool CCodeEditorDialog::CheckProfile()
+{
+    const CColorEditModel& model = m_pEdit->GetModel();
+    const std::string_view text(model.GetText(), model.GetTextLength());
+    m_messages.clear();
+    m_macros.RemoveAll();
+    m_references.RemoveAll();
+    m_groups.RemoveAll();
+    const bool bCompiled = cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups,
+                                               m_messages, m_pDoc->m_tags, m_pDoc->m_code);
+    cmpl_StringToTags(text, m_colorTags);
+    m_nColorTags = TagsBeforeEnd(m_colorTags).size();
+
+    m_pTree->Freeze();
+    ApplyTreeEdits(PlanMacroTree(m_treeContent, m_macros, m_references));
+    m_pTree->Thaw();
+
+    FillMessageList();
+    // Names take their colours from the new tables.
+    m_pEdit->Refresh(false);
+    return bCompiled;
+}
+
+void CCodeEditorDialog::ApplyTreeEdits(const std::vector<MacroTreeEdit>& edits)
+{
+    for (const MacroTreeEdit& edit : edits) {
+        switch (edit.nKind) {
+        case TREE_REMOVE_GROUP:
+            m_pTree->Delete(m_groupItems[edit.nGroup].hItem);
+            m_groupItems.erase(m_groupItems.begin() + edit.nGroup);
+            break;
+        case TREE_REMOVE_MACRO: {
+            auto& items = m_groupItems[edit.nGroup].arrMacroItems;
+            m_pTree->Delete(items[edit.nIndex]);
+            items.erase(items.begin() + edit.nIndex);
+            break;
+        }
+        case TREE_INSERT_GROUP: {
+            const wxTreeItemId hItem =
+                m_pTree->InsertItem(m_hMacrosItem, edit.nGroup, Shown(edit.strText), TREE_IMAGE_GROUP, TREE_IMAGE_GROUP);
+            m_groupItems.insert(m_groupItems.begin() + edit.nGroup, GroupItem{hItem, edit.strText, {}});
+            break;
+        }
+        case TREE_INSERT_MACRO: {
+            GroupItem& group = m_groupItems[edit.nGroup];
+            const wxTreeItemId hItem =
+                m_pTree->InsertItem(group.hItem, edit.nIndex, Shown(edit.strText), TREE_IMAGE_MACRO, TREE_IMAGE_MACRO);
+            group.arrMacroItems.insert(group.arrMacroItems.begin() + edit.nIndex, hItem);
+            break;
+        }
+        case TREE_RENAME_REFERENCE:
+            m_pTree->SetItemText(m_referenceItems[edit.nIndex], Shown(edit.strText));
+            break;
+        case TREE_APPEND_REFERENCE:
+            m_referenceItems.push_back(
+                m_pTree->AppendItem(m_hReferencesItem, Shown(edit.strText), TREE_IMAGE_REFERENCE, TREE_IMAGE_REFERENCE));
+            break;
+        case TREE_REMOVE_REFERENCE:
+            m_pTree->Delete(m_referenceItems[edit.nIndex]);
+            m_referenceItems.erase(m_referenceItems.begin() + edit.nIndex);
+            break;
+        }
+    }
+    ApplyMacroTreeEdits(m_treeContent, edits);
+}
+
+void CCodeEditorDialog::FillMessageList()
+{
+    m_pMessageList->Clear();
+    if (m_messages.empty()) {
+        return;
+    }
+    const uint32_t nBase = m_messages.front().dwTime;
+    wxArrayString lines;
+    lines.reserve(m_messages.size());
+    for (const CompilerMessage& message : m_messages) {
+        lines.push_back(Shown(MessageLine(message, nBase)));
+    }
+    m_pMessageList->Append(lines);
+}
+
+void CCodeEditorDialog::OnMessageDoubleClick(wxCommandEvent&)
+{
+    const int nIndex = m_pMessageList->GetSelection();
+    if (nIndex == wxNOT_FOUND || static_cast<size_t>(nIndex) >= m_messages.size()) {
+        return;
+    }
+    const CompilerMessage& message = m_messages[nIndex];
+    if (message.nStart == -1 && message.nEnd == -1) {
+        return;
+    }
+    if (message.strFile != m_pDoc->m_strFilePath) {
+        ShellPrompts().MessageBox(IncludedFileMessage(message.strFile), PROMPT_OK, PROMPT_ICON_WARNING);
+        return;
+    }
+    // Offsets of an older text may lie beyond the current one.
+    const int nLength = m_pEdit->GetModel().GetTextLength();
+    const int nAnchor = std::clamp(message.nStart, 0, nLength);
+    const int nCaret = std::clamp(message.nEnd + 1, 0, nLength);
+    m_pEdit->SetSelection(nAnchor, nCaret, true, true);
+    m_pEdit->SetFocus();
+}
+
+bool CCodeEditorDialog::IsGroupNode(const wxTreeItemId& item) const
+{
+    return item.IsOk() && item != m_hRootItem && m_pTree->GetItemParent(item) == m_hMacrosItem;
+}
+
+bool CCodeEditorDialog::IsMacroNode(const wxTreeItemId& item) const
+{
+    if (!item.IsOk() || item == m_hRootItem) {
+        return false;
+    }
+    const wxTreeItemId parent = m_pTree->GetItemParent(item);
+    return parent.IsOk() && parent != m_hRootItem && m_pTree->GetItemParent(parent) == m_hMacrosItem;
+}
+
+bool CCodeEditorDialog::IsReferenceNode(const wxTreeItemId& item) const
+{
+    return item.IsOk() && item != m_hRootItem && m_pTree->GetItemParent(item) == m_hReferencesItem;
+}
+
+void CCodeEditorDialog::OnTreeActivated(wxTreeEvent& event)
+{
+    wxTreeItemId item = m_pTree->GetSelection();
+    if (!item.IsOk()) {
+        item = event.GetItem();
+    }
+    if (!IsMacroNode(item) && !IsReferenceNode(item)) {
+        event.Skip();
+        return;
+    }
+    const std::string name = Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string());
+    m_pEdit->ReplaceSelection(name + " ", true, true);
+    m_pEdit->ScrollToCaret();
+}
+
+void CCodeEditorDialog::OnTreeBeginDrag(wxTreeEvent& event)
+{
+    const wxTreeItemId item = event.GetItem();
+    if (!IsMacroNode(item) || HasCapture()) {
+        return;
+    }
+    m_pTree->SelectItem(item);
+    CaptureMouse();
+    m_beeper(1000, 100);
+}
+
+void CCodeEditorDialog::OnLeftUp(wxMouseEvent& event)
+{
+    if (!HasCapture()) {
+        event.Skip();
+        return;
+    }
+    ReleaseMouse();
+    m_beeper(2000, 100);
+}
+
+void CCodeEditorDialog::OnCaptureLost(wxMouseCaptureLostEvent&)
+{
+}
+
+void CCodeEditorDialog::ProgramDevice()
+{
+    wxBusyCursor wait;
+    const CColorEditModel& model = m_pEdit->GetModel();
+    const std::string_view text(model.GetText(), model.GetTextLength());
+    m_messages.clear();
+    m_macros.RemoveAll();
+    m_references.RemoveAll();
+    m_groups.RemoveAll();
+    TagList tags;
+    std::string compiledFile;
+    if (!cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups, m_messages, tags,
+                             m_pDoc->m_code, &compiledFile)) {
+        ShellPrompts().MessageBox("Исправьте ошибки!", PROMPT_OK, PROMPT_ICON_WARNING);
+        return;
+    }
+    // The programmer beside this program first, else on PATH; the path is its one argument, no shell.
+    const char* const searchPath = std::getenv("PATH");
+    const std::string program = FindProgram("kestova", ExecutableDir(), searchPath ? searchPath : "");
+    std::string error;
+    if (program.empty() || !StartProgram(program, {compiledFile}, error)) {
+        ShellPrompts().MessageBox("Не удалось запустить программатор!", PROMPT_OK, PROMPT_ICON_WARNING);
+    }
+}
