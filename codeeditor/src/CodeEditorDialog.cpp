@@ -370,6 +370,7 @@ void CCodeEditorDialog::OnTextChanged(wxCommandEvent&)
     m_dwLastActivity = Now();
     m_pMessageList->Clear();
     RetokenizeText();
+    m_pDoc->UpdateModifiedMark();
 }
 
 void CCodeEditorDialog::OnCaretMoved(wxCommandEvent&)

@@ -4,7 +4,6 @@
 
 #include <gtk/gtk.h>
 #include <wx/dcbuffer.h>
-#include <wx/dcscreen.h>
 #include <wx/settings.h>
 #include <wx/utils.h>
 
@@ -38,6 +37,16 @@ ColorEditKey ToKey(int nKeyCode)
     case WXK_BACK: return KEY_BACKSPACE;
     default: return KEY_OTHER;
     }
+}
+
+// Super and Hyper, which the key event does not report; AltGr (Mod5) and Num Lock (Mod2) don't count.
+bool SuperHeld()
+{
+    GdkModifierType state{};
+    if (!gtk_get_current_event_state(&state)) {
+        return false;
+    }
+    return (state & (GDK_MOD4_MASK | GDK_SUPER_MASK | GDK_HYPER_MASK | GDK_META_MASK)) != 0;
 }
 
 ScrollCode ToScrollCode(wxEventType type)
@@ -78,9 +87,7 @@ bool CColorEdit::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, co
     }
     m_pModel->SetText("", false);
     m_pModel->ResetUndo();
-    wxScreenDC screen;
-    screen.SetFont(m_font);
-    const wxSize cell = screen.GetTextExtent("A");
+    const wxSize cell = MeasureCell(m_font);
     m_pModel->SetCellSize(cell.x, cell.y);
     m_pModel->OnSize(size.x, size.y);
 
@@ -303,8 +310,10 @@ void CColorEdit::OnChar(wxKeyEvent& event)
         event.Skip();
         return;
     }
-    // With Ctrl held a key types a control character at most, and those insert nothing.
-    if (event.ControlDown() && !event.AltDown()) {
+    // A key with Ctrl, Alt, Super or Meta is a command (a menu's mnemonic or accelerator), never
+    // text: pass it on so that the window's menus get it.
+    if (event.ControlDown() || event.AltDown() || event.MetaDown() || SuperHeld()) {
+        event.Skip();
         return;
     }
     const int nByte = cp1251::FromCodePoint(static_cast<char32_t>(unicode));

@@ -9,6 +9,46 @@
 #include "codeeditor/EditCommands.h"
 #include "compiler/Cp1251.h"
 
+namespace {
+
+// Byte 0x98 has no character in the code page; on the clipboard it travels as the C1 control
+// U+0098 and comes back as the same byte.
+constexpr unsigned char kUnassignedByte = 0x98;
+constexpr char32_t kUnassignedCodePoint = 0x98;
+
+wxString ToClipboardText(std::string_view text)
+{
+    std::string utf8;
+    utf8.reserve(text.size() * 2);
+    size_t nStart = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || static_cast<unsigned char>(text[i]) == kUnassignedByte) {
+            utf8 += Cp1251ToUtf8(text.substr(nStart, i - nStart));
+            if (i < text.size()) {
+                utf8 += "\xC2\x98";
+            }
+            nStart = i + 1;
+        }
+    }
+    return wxString::FromUTF8(utf8);
+}
+
+std::string FromClipboardText(const wxString& text)
+{
+    const std::string utf8 = text.utf8_string();
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t c = cp1251::DecodeUtf8(utf8.data(), utf8.size(), i);
+        const int nByte = c == kUnassignedCodePoint ? kUnassignedByte : cp1251::FromCodePoint(c);
+        bytes += static_cast<char>(nByte < 0 ? '?' : nByte);
+    }
+    return bytes;
+}
+
+}  // namespace
+
 wxAcceleratorTable LoadColorEditAccelerators()
 {
     const std::array<wxAcceleratorEntry, 6> entries = {{
@@ -46,25 +86,26 @@ void CColorEdit::OnCommand(wxCommandEvent& event)
     }
 }
 
+// Text on the clipboard keeps the edit's LF line ends, as text on Linux does.
 void CColorEdit::Copy()
 {
-    const std::string text = m_pModel->GetClipboardText();
+    const std::string text = m_pModel->GetSelectedText();
     wxClipboardLocker lock;
     if (!lock) {
         return;
     }
-    wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Cp1251ToUtf8(text))));
+    wxTheClipboard->SetData(new wxTextDataObject(ToClipboardText(text)));
 }
 
 void CColorEdit::Cut()
 {
-    const std::string text = m_pModel->GetClipboardText();
+    const std::string text = m_pModel->GetSelectedText();
     {
         wxClipboardLocker lock;
         if (!lock) {
             return;
         }
-        wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(Cp1251ToUtf8(text))));
+        wxTheClipboard->SetData(new wxTextDataObject(ToClipboardText(text)));
     }
     m_pModel->ReplaceSelection("", true, true);
 }
@@ -79,5 +120,5 @@ void CColorEdit::Paste()
     if (!wxTheClipboard->GetData(data)) {
         return;
     }
-    m_pModel->Paste(Utf8ToCp1251(data.GetText().utf8_string()));
+    m_pModel->Paste(FromClipboardText(data.GetText()));
 }

@@ -227,9 +227,13 @@ void CColorEditModel::Paste(std::string_view text)
 
 void CColorEditModel::SelectAll()
 {
+    m_pHost->UpdateCaret(false);
     m_nAnchorPos = 0;
     m_nCaretPos = m_nTextLength;
     UpdateCaretLineColumn();
     ScrollToCaret();
+    // The view has moved to the caret: the bars and the caret follow it.
+    UpdateScrollBars();
     m_pHost->Invalidate();
+    m_pHost->UpdateCaret(true);
 }

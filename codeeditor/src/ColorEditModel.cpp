@@ -21,19 +21,69 @@ int AdvanceColumn(int nColumn, char c)
                      : nColumn + 1;
 }
 
+// Walks a text as the edit would hold it, one character at a time.
+class CEditorTextReader {
+public:
+    explicit CEditorTextReader(std::string_view text) : m_text(UpToNul(text)) {}
+
+    // The next character kept, or false at the end.
+    bool Next(char& c)
+    {
+        while (m_nPos < m_text.size()) {
+            c = m_text[m_nPos++];
+            if (c == '\r') {
+                // A lone CR ends a line as well, so names on either side never join.
+                if (m_nPos < m_text.size() && m_text[m_nPos] == '\n') {
+                    continue;
+                }
+                c = '\n';
+                return true;
+            }
+            if (static_cast<unsigned char>(c) >= 32 || c == '\t' || c == '\n') {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_nPos = 0;
+};
+
 }  // namespace
 
 std::string RemoveControlChars(std::string_view text)
 {
     std::string clean;
     clean.reserve(text.size());
-    for (const char c : UpToNul(text)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 32 || c == '\t' || c == '\n') {
-            clean += c;
-        }
+    CEditorTextReader reader(text);
+    char c = 0;
+    while (reader.Next(c)) {
+        clean += c;
     }
     return clean;
+}
+
+bool EqualAsEditorText(std::string_view a, std::string_view b)
+{
+    CEditorTextReader readerA(a);
+    CEditorTextReader readerB(b);
+    char ca = 0;
+    char cb = 0;
+    for (;;) {
+        const bool bMoreA = readerA.Next(ca);
+        const bool bMoreB = readerB.Next(cb);
+        if (bMoreA != bMoreB) {
+            return false;
+        }
+        if (!bMoreA) {
+            return true;
+        }
+        if (ca != cb) {
+            return false;
+        }
+    }
 }
 
 CColorEditModel::CColorEditModel(IColorEditHost* pHost)
@@ -278,7 +328,9 @@ void CColorEditModel::OnScroll(bool bVertical, ScrollCode code, int nTrackPos)
 void CColorEditModel::OnMouseWheel(int nDelta, bool bLeftDown, int x, int y)
 {
     m_nFirstLine -= nDelta / 120 * 3;
-    m_nFirstLine = std::max(0, std::min(m_nFirstLine, m_nLineCount - 1));
+    // No further than the scroll bar's last position, so that the thumb and the view agree.
+    const int nLastPage = std::min(m_nLineCount - 1, m_nLineCount + 1 - m_nVisibleLines);
+    m_nFirstLine = std::max(0, std::min(m_nFirstLine, nLastPage));
     if (bLeftDown) {
         OnMouseMove(x, y, true);
     }

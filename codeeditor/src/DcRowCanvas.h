@@ -13,6 +13,12 @@ typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoAttrList PangoAttrList;
 typedef struct _cairo cairo_t;
 
+// The resolution text is measured and drawn at: the screen's, which follows the desktop's text scale.
+double ScreenResolution();
+
+// The character cell of a fixed-pitch font, measured as the rows are drawn.
+wxSize MeasureCell(const wxFont& font);
+
 // Backgrounds become rectangles; the characters of a row's consecutive runs are drawn as one text
 // whose colour changes at each run, because shaping text costs far more than drawing it.
 class CDcRowCanvas final : public IColorEditCanvas {

@@ -261,6 +261,10 @@ TEST_F(ClipboardText, CopyGivesCrLfAndPasteStoresLfOnly)
     model->Paste("x\r\ny\fz\tw");
     EXPECT_EQ(TextOf(*model), "[x\nyz\tw]");
     EXPECT_EQ(model->GetCaretPos(), 7);
+
+    Load("", 0, 0);
+    model->Paste("p\rq");
+    EXPECT_EQ(TextOf(*model), "p\nq") << "a lone CR ends a line";
 }
 
 TEST_F(ClipboardText, SelectAllSelectsTheWholeText)
@@ -270,6 +274,17 @@ TEST_F(ClipboardText, SelectAllSelectsTheWholeText)
     EXPECT_EQ(model->GetAnchorPos(), 0);
     EXPECT_EQ(model->GetCaretPos(), 5);
     EXPECT_EQ(model->GetCaretLine(), 1);
+
+    // In a long text the view moves to the end, and the bar and the caret go with it.
+    Load(std::string(200, '\n'), 0, 0);
+    model->SetCellSize(8, 16);
+    model->OnSize(160, 160);
+    host.bCaretShown = false;
+    model->SelectAll();
+    EXPECT_GT(model->GetFirstLine(), 0);
+    EXPECT_EQ(host.lastVertical.nPos, model->GetFirstLine());
+    EXPECT_EQ(model->GetCaretLine(), 200);
+    EXPECT_TRUE(host.bCaretShown);
 }
 
 }  // namespace

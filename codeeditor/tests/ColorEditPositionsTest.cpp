@@ -206,6 +206,23 @@ TEST_F(Scrolling, WheelMovesThreeLinesPerNotch)
     EXPECT_EQ(model->GetFirstLine(), 0);
 }
 
+TEST_F(Scrolling, WheelStopsAtTheLastPageWhereTheBarStops)
+{
+    ASSERT_TRUE(model->SetText(std::string(99, '\n')));  // 100 lines
+    model->SetCellSize(8, 16);
+    model->OnSize(80, 320);  // 21 visible lines
+    model->OnMouseWheel(-120 * 100, false, 0, 0);
+    const ScrollBarInfo bar = host.lastVertical;
+    const int nLastBarPos = bar.nMax - bar.nMin + 1 - bar.nPage;
+    EXPECT_EQ(model->GetFirstLine(), nLastBarPos);
+    EXPECT_EQ(bar.nPos, nLastBarPos);
+    EXPECT_EQ(model->GetFirstLine(), 80) << "the last line is still in view";
+
+    ASSERT_TRUE(model->SetText("a\nb"));
+    model->OnMouseWheel(-120 * 5, false, 0, 0);
+    EXPECT_EQ(model->GetFirstLine(), 0) << "a text shorter than the view does not scroll";
+}
+
 TEST_F(Positions, MouseSelectsAndShiftClickExtends)
 {
     ASSERT_TRUE(model->SetText("abcdef\nghijkl"));

@@ -11,6 +11,7 @@ public:
     void Beep() override { ++nBeeps; }
     void TextChanged() override { ++nTextChanged; }
     void CaretMoved() override { ++nCaretMoved; }
+    void UpdateCaret(bool bShow) override { bCaretShown = bShow; }
     void ShowScrollBars(const ScrollBarInfo& vertical, const ScrollBarInfo& horizontal) override
     {
         lastVertical = vertical;
@@ -20,6 +21,7 @@ public:
     int nBeeps = 0;
     int nTextChanged = 0;
     int nCaretMoved = 0;
+    bool bCaretShown = false;
     ScrollBarInfo lastVertical;
     ScrollBarInfo lastHorizontal;
 };

@@ -58,7 +58,7 @@ TEST_F(TextLimit, CrLfTextThatFitsWithoutItsCarriageReturnsIsAccepted)
         crlf += "abcdefgh\r\n";
     }
     crlf += std::string(COLOREDIT_MAX_TEXT - crlf.size(), 'z');
-    crlf += "\r\r\r";  // longer than the limit only by its carriage returns
+    crlf += "\r\n\r\n\r\n";  // longer than the limit only by its carriage returns
     ASSERT_GT(crlf.size(), static_cast<size_t>(COLOREDIT_MAX_TEXT));
     EXPECT_TRUE(model->SetText(crlf));
     EXPECT_EQ(host.nBeeps, 0);
@@ -75,6 +75,8 @@ TEST_F(SetText, StoresTheTextWithoutControlCharacters)
     };
     const std::vector<Case> cases = {
         {"CR LF becomes LF", "a\r\nb\r\n", "a\nb\n"},
+        {"a lone CR ends a line, so names on either side stay apart", "AB\rCD\r\rE", "AB\nCD\n\nE"},
+        {"CR before CR LF", "a\r\r\nb", "a\n\nb"},
         {"tabs stay", "\tx\ty", "\tx\ty"},
         {"form feed and bell go", "a\fb\x07" "c", "abc"},
         {"code page 1251 bytes stay", "\xC0\xFF\xA8\xB8", "\xC0\xFF\xA8\xB8"},
@@ -84,6 +86,31 @@ TEST_F(SetText, StoresTheTextWithoutControlCharacters)
         ASSERT_TRUE(model->SetText(c.in)) << c.name;
         EXPECT_EQ(TextOf(*model), c.stored) << c.name;
         EXPECT_EQ(model->GetCaretPos(), model->GetTextLength()) << c.name;
+    }
+}
+
+TEST(EditorText, EqualOnceBothAreAsTheEditHoldsThem)
+{
+    struct Case {
+        const char* name;
+        std::string a;
+        std::string b;
+        bool bEqual;
+    };
+    const std::vector<Case> cases = {
+        {"CR LF against LF", "a\r\nb\r\n", "a\nb\n", true},
+        {"lone CR against LF", "a\rb", "a\nb", true},
+        {"lone CR is not nothing", "a\rb", "ab", false},
+        {"form feed is dropped", "a\fb", "ab", true},
+        {"a changed byte", "abc", "abd", false},
+        {"one is longer", "abc", "ab", false},
+        {"both empty", "", "\r", false},
+        {"empty against a dropped control character", "", "\f", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EqualAsEditorText(c.a, c.b), c.bEqual) << c.name;
+        EXPECT_EQ(EqualAsEditorText(c.b, c.a), c.bEqual) << c.name;
+        EXPECT_EQ(EqualAsEditorText(c.a, c.b), RemoveControlChars(c.a) == RemoveControlChars(c.b)) << c.name;
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include <span>
 
+#include <gdk/gdk.h>
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/uiaction.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -50,11 +52,21 @@ public:
     int nQueries = 0;
 };
 
-struct WindowFixture : testing::Test {
+// A colour edit in its parent, with the helpers that render and drive it.
+struct CEditorWindow {
     CEditorParent* pParent = new CEditorParent;
     CColorEdit& edit = *pParent->pEdit;
 
-    ~WindowFixture() override { pParent->Destroy(); }
+    CEditorWindow() = default;
+    ~CEditorWindow()
+    {
+        // Gone at once, so that no later simulated key reaches it.
+        pParent->Hide();
+        pParent->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    CEditorWindow(const CEditorWindow&) = delete;
+    CEditorWindow& operator=(const CEditorWindow&) = delete;
 
     wxImage Render()
     {
@@ -101,17 +113,53 @@ struct WindowFixture : testing::Test {
         return false;
     }
 
-    void SendKey(wxEventType type, int nKeyCode, wchar_t unicode, bool bCtrl = false, bool bShift = false)
+    void SendKey(wxEventType type, int nKeyCode, wchar_t unicode, bool bCtrl = false, bool bShift = false,
+                 int nOtherModifiers = wxMOD_NONE)
     {
         wxKeyEvent event(type);
         event.m_keyCode = nKeyCode;
         event.m_uniChar = unicode;
         event.SetControlDown(bCtrl);
         event.SetShiftDown(bShift);
+        event.SetAltDown((nOtherModifiers & wxMOD_ALT) != 0);
+        event.SetMetaDown((nOtherModifiers & wxMOD_META) != 0);
         event.SetEventObject(&edit);
         edit.GetEventHandler()->ProcessEvent(event);
     }
 };
+
+struct WindowFixture : testing::Test, CEditorWindow {};
+
+// Lets queued window events run for a bounded while.
+void RunPendingEvents()
+{
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+// Sets the screen's text resolution, as the desktop's text scale does, for the life of the object.
+class CTextResolution {
+public:
+    explicit CTextResolution(double dResolution)
+        : m_dOld(gdk_screen_get_resolution(gdk_screen_get_default()))
+    {
+        gdk_screen_set_resolution(gdk_screen_get_default(), dResolution);
+    }
+    ~CTextResolution() { gdk_screen_set_resolution(gdk_screen_get_default(), m_dOld); }
+    CTextResolution(const CTextResolution&) = delete;
+    CTextResolution& operator=(const CTextResolution&) = delete;
+
+private:
+    double m_dOld;
+};
+
+bool IsColour(const wxImage& image, int x, int y, const wxColour& colour)
+{
+    return image.GetRed(x, y) == colour.Red() && image.GetGreen(x, y) == colour.Green()
+        && image.GetBlue(x, y) == colour.Blue();
+}
 
 using ColorEditWindow = WindowFixture;
 
@@ -204,7 +252,7 @@ TEST_F(ColorEditWindow, ShiftTabOnALinesSelectionOutdents)
     EXPECT_TRUE(edit.HasSelection());
 }
 
-TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
+TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicodeWithLinuxLineEnds)
 {
     const std::string text = Utf8ToCp1251("при\nвет");
     ASSERT_TRUE(edit.SetText(text));
@@ -215,12 +263,120 @@ TEST_F(ColorEditWindow, ClipboardCarriesCyrillicAsUnicode)
         ASSERT_TRUE(!!lock);
         wxTextDataObject data;
         ASSERT_TRUE(wxTheClipboard->GetData(data));
-        EXPECT_EQ(data.GetText().utf8_string(), "при\r\nвет");
+        EXPECT_EQ(data.GetText().utf8_string(), "при\nвет");
         wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8("Ёж\r\nёж\f")));
     }
     edit.SetSelection(0, 0, false, true);
     edit.Paste();
     EXPECT_EQ(std::string(edit.GetText()), Utf8ToCp1251("Ёж\nёж") + text);
+}
+
+TEST_F(ColorEditWindow, ByteWithoutACharacterSurvivesCopyAndPaste)
+{
+    const std::string text = "a\x98" "b\x98";
+    ASSERT_TRUE(edit.SetText(text));
+    edit.SetSelection(0, 4, false, true);
+    edit.Cut();
+    EXPECT_EQ(std::string(edit.GetText()), "");
+    edit.Paste();
+    edit.Paste();
+    EXPECT_EQ(std::string(edit.GetText()), text + text);
+}
+
+TEST_F(ColorEditWindow, KeysWithAltOrMetaInsertNothing)
+{
+    ASSERT_TRUE(edit.SetText("profile"));
+    SendKey(wxEVT_KEY_DOWN, 'A', L'A', true);
+    struct Case {
+        const char* name;
+        int nModifiers;
+    };
+    for (const Case& c : {Case{"Alt", wxMOD_ALT}, Case{"Meta", wxMOD_META}}) {
+        SendKey(wxEVT_CHAR, 'e', L'e', false, false, c.nModifiers);
+        EXPECT_EQ(std::string(edit.GetText()), "profile") << c.name;
+    }
+
+    // The same with the keyboard: Ctrl+A, then Alt+E.
+    pParent->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(5, 5)));
+    simulator.MouseClick();
+    RunPendingEvents();
+    simulator.Char('a', wxMOD_CONTROL);
+    simulator.Char('e', wxMOD_ALT);
+    RunPendingEvents();
+    EXPECT_EQ(std::string(edit.GetText()), "profile");
+    EXPECT_EQ(edit.GetSelectedText(), "profile") << "Ctrl+A reached the edit";
+    simulator.Char('x');
+    RunPendingEvents();
+    EXPECT_EQ(std::string(edit.GetText()), "x") << "a plain key still types";
+}
+
+// At the screen's own resolution and at a text scale of 1.13, every byte takes one cell: the glyphs,
+// the caret and the selection stay on the cells the model computes.
+TEST(ColorEditTextScale, GlyphsCaretAndSelectionShareTheCells)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int nSelected;  // the one character selected for the selection check
+    };
+    const std::vector<Case> cases = {
+        {"letters", "MMMMMMMMMMMM", 5},
+        {"bytes without a glyph of their own", "a\x7F" "b\xAD" "c\x98" "d\xA0" "e", 3},
+    };
+    for (const double dResolution : {96.0, 96.0 * 1.13}) {
+        const CTextResolution resolution(dResolution);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << dResolution << " dpi");
+            CEditorWindow fixture;
+            CColorEdit& edit = fixture.edit;
+            const CColorEditModel& model = edit.GetModel();
+            const int nCell = model.GetCharWidth();
+            const int nCells = static_cast<int>(c.text.size());
+            ASSERT_TRUE(edit.SetText(c.text));
+            wxFocusEvent focus(wxEVT_SET_FOCUS);
+            edit.GetEventHandler()->ProcessEvent(focus);
+            fixture.SendKey(wxEVT_KEY_DOWN, WXK_HOME, WXK_NONE);
+            fixture.SendKey(wxEVT_KEY_DOWN, WXK_END, WXK_NONE);
+            ASSERT_EQ(model.GetCaretColumn(), nCells);
+
+            const wxImage image = fixture.Render();
+            for (int nColumn = 0; nColumn < nCells; ++nColumn) {
+                EXPECT_FALSE(fixture.UniformCellColour(image, nColumn, 0).IsOk()) << "a mark in cell " << nColumn;
+            }
+            const int xCaret = nCells * nCell;
+            for (int y = 0; y < model.GetLineHeight(); ++y) {
+                EXPECT_TRUE(IsColour(image, xCaret, y, *wxBLACK)) << "the caret right of the last cell, y " << y;
+            }
+            int xInk = -1;
+            for (int x = xCaret + 2; x < xCaret + 4 * nCell; ++x) {
+                for (int y = 0; y < model.GetLineHeight(); ++y) {
+                    if (!IsColour(image, x, y, *wxWHITE)) {
+                        xInk = x;
+                    }
+                }
+            }
+            EXPECT_EQ(xInk, -1) << "nothing is drawn right of the caret";
+
+            edit.SetSelection(c.nSelected, c.nSelected + 1, false, true);
+            const wxImage selected = fixture.Render();
+            const wxColour highlight = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+            const int x0 = c.nSelected * nCell;
+            const int yBottom = model.GetLineHeight() - 1;
+            for (const int x : {x0, x0 + nCell - 1}) {
+                EXPECT_TRUE(IsColour(selected, x, 0, highlight)) << "selected cell at x " << x;
+                EXPECT_TRUE(IsColour(selected, x, yBottom, highlight)) << "selected cell at x " << x;
+            }
+            for (const int x : {x0 - 1, x0 + nCell}) {
+                EXPECT_FALSE(IsColour(selected, x, 0, highlight)) << "neighbour cell at x " << x;
+                EXPECT_FALSE(IsColour(selected, x, yBottom, highlight)) << "neighbour cell at x " << x;
+            }
+            EXPECT_TRUE(fixture.CellHas(selected, c.nSelected, 0,
+                                        wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)))
+                << "the selected character is drawn in its cell";
+        }
+    }
 }
 
 }  // namespace

@@ -75,12 +75,10 @@ bool CBelvaneDoc::SaveModified()
     if (!GetProfileView()) {
         return false;
     }
-    const std::string savedWithoutCr = RemoveCarriageReturns(m_strSavedText);
     if (!FetchTextFromView()) {
         return ShellPrompts().MessageBox(kFormRefusesClose, PROMPT_YES_NO, PROMPT_ICON_WARNING) == ANSWER_YES;
     }
-    // Before a view has taken the text over it still holds the file's CRs.
-    if (RemoveCarriageReturns(m_strText) == savedWithoutCr) {
+    if (!DiffersFromSaved(m_strText)) {
         return true;
     }
     switch (ShellPrompts().MessageBox(kFileChanged, PROMPT_YES_NO_CANCEL, PROMPT_ICON_QUESTION)) {
@@ -95,6 +93,33 @@ bool CBelvaneDoc::SaveModified()
     default:
         return false;
     }
+}
+
+bool CBelvaneDoc::DiffersFromSaved(std::string_view text) const
+{
+    // Before a view has taken the text over it still holds the file's CRs and control characters.
+    return !EqualAsEditorText(text, m_strSavedText);
+}
+
+bool CBelvaneDoc::IsModified() const
+{
+    IProfileView* const pView = GetProfileView();
+    switch (pView ? pView->GetMode() : MODE_NONE) {
+    case MODE_CODE:
+        return DiffersFromSaved(pView->GetCodeEditorText());
+    case MODE_FORM:
+        // The form's values are known only once it has been applied, which may ask the user.
+        return true;
+    case MODE_NONE:
+        break;
+    }
+    return DiffersFromSaved(m_strText);
+}
+
+void CBelvaneDoc::UpdateModifiedMark()
+{
+    // The framework shows the mark from IsModified() when its own flag changes.
+    Modify(IsModified());
 }
 
 bool CBelvaneDoc::OnSaveModified()
@@ -153,7 +178,9 @@ bool CBelvaneDoc::DoOpenDocument(const wxString& path)
     std::string bytes;
     FileError error;
     if (!ReadProfileFile(fullPath, bytes, error)) {
-        ShellPrompts().MessageBox("Failed to open document.\r\n\r\n" + fullPath + ": " + error.strDetail,
+        ShellPrompts().MessageBox(error.bTooLong
+                                      ? OpenRefusal(PROFILE_TOO_LONG, fullPath)
+                                      : "Failed to open document.\r\n\r\n" + fullPath + ": " + error.strDetail,
                                   PROMPT_OK, PROMPT_ICON_ERROR);
         return false;
     }

@@ -30,6 +30,8 @@ bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
 void CProfileCodeView::OnUpdate(wxView*, wxObject*)
 {
     m_pDialog->LoadDocumentText();
+    m_bTextTakenOver = true;
+    static_cast<CBelvaneDoc*>(GetDocument())->UpdateModifiedMark();
     m_pDialog->GetEdit().SetFocus();
 }
 

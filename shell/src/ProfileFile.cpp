@@ -34,6 +34,51 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+std::string DescribeNotRegular(mode_t mode)
+{
+    const char* const kind = S_ISDIR(mode)                    ? "a folder"
+                           : S_ISFIFO(mode)                   ? "a pipe"
+                           : S_ISCHR(mode) || S_ISBLK(mode)   ? "a device"
+                           : S_ISSOCK(mode)                   ? "a socket"
+                                                              : "not a plain file";
+    return std::string("not a regular file (") + kind + ")";
+}
+
+// Rewrites an existing file where it lies. The new size is reserved first, so a full disk is
+// found before the old text is touched.
+bool WriteInPlace(const std::string& target, std::string_view bytes, std::string& reason)
+{
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = SystemReason();
+        return false;
+    }
+    struct stat st {};
+    bool bOk = ::fstat(fd, &st) == 0;
+    if (bOk && !S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        bOk = false;
+    }
+    if (bOk && !bytes.empty()) {
+        const int nError = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()));
+        // Only a lack of room stops here; a file system without reservation writes as it can.
+        if (nError == ENOSPC || nError == EFBIG || nError == EDQUOT || nError == EIO) {
+            errno = nError;
+            bOk = false;
+        }
+    }
+    bOk = bOk && WriteAll(fd, bytes) && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0
+       && ::fsync(fd) == 0;
+    if (!bOk) {
+        reason = SystemReason();
+    }
+    if (::close(fd) != 0 && bOk) {
+        reason = SystemReason();
+        bOk = false;
+    }
+    return bOk;
+}
+
 mode_t CurrentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -43,14 +88,32 @@ mode_t CurrentUmask()
 
 }  // namespace
 
-bool ReadProfileFile(const std::string& path, std::string& bytes, FileError& error)
+bool ReadProfileFile(const std::string& path, std::string& bytes, FileError& error, long long nMaxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: opening a pipe that nobody writes to would otherwise wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        error = {false, SystemReason()};
+        error = {false, false, SystemReason()};
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = {false, false, SystemReason()};
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = {false, false, DescribeNotRegular(st.st_mode)};
+        ::close(fd);
+        return false;
+    }
+    if (st.st_size > nMaxBytes) {
+        error = {false, true, "the file is " + std::to_string(st.st_size) + " bytes long"};
+        ::close(fd);
         return false;
     }
     std::string content;
+    content.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof(buffer));
@@ -58,12 +121,18 @@ bool ReadProfileFile(const std::string& path, std::string& bytes, FileError& err
             if (errno == EINTR) {
                 continue;
             }
-            error = {false, SystemReason()};
+            error = {false, false, SystemReason()};
             ::close(fd);
             return false;
         }
         if (got == 0) {
             break;
+        }
+        // A file that grows while it is read is held to the same limit.
+        if (static_cast<long long>(content.size()) + got > nMaxBytes) {
+            error = {false, true, "the file grew past " + std::to_string(nMaxBytes) + " bytes while it was read"};
+            ::close(fd);
+            return false;
         }
         content.append(buffer, static_cast<size_t>(got));
     }
@@ -83,11 +152,11 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileEr
     struct stat old {};
     const bool bExists = ::stat(target.c_str(), &old) == 0;
     if (bExists && !S_ISREG(old.st_mode)) {
-        error = {false, std::strerror(EISDIR)};
+        error = {false, false, DescribeNotRegular(old.st_mode)};
         return false;
     }
     if (bExists && ::access(target.c_str(), W_OK) != 0) {
-        error = {true, SystemReason()};
+        error = {true, false, SystemReason()};
         return false;
     }
 
@@ -99,7 +168,16 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileEr
     std::string temp = (folder / ("." + targetPath.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
-        error = {false, SystemReason()};
+        const std::string tempReason = "cannot create a temporary file in " + folder.string() + ": " + SystemReason();
+        if (!bExists) {
+            error = {false, false, tempReason};
+            return false;
+        }
+        std::string inPlaceReason;
+        if (WriteInPlace(target, bytes, inPlaceReason)) {
+            return true;
+        }
+        error = {false, false, tempReason + "; writing the file in place failed: " + inPlaceReason};
         return false;
     }
     const mode_t mode = bExists ? (old.st_mode & 07777) : (0666 & ~CurrentUmask());
@@ -109,14 +187,14 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, FileEr
         [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     }
     if (!bOk) {
-        error = {false, SystemReason()};
+        error = {false, false, SystemReason()};
     }
     if (::close(fd) != 0 && bOk) {
-        error = {false, SystemReason()};
+        error = {false, false, SystemReason()};
         bOk = false;
     }
     if (bOk && ::rename(temp.c_str(), target.c_str()) != 0) {
-        error = {false, SystemReason()};
+        error = {false, false, SystemReason()};
         bOk = false;
     }
     if (!bOk) {
@@ -144,18 +222,6 @@ std::string ToDiskText(std::string_view text)
         previous = c;
     }
     return disk;
-}
-
-std::string RemoveCarriageReturns(std::string_view text)
-{
-    std::string clean;
-    clean.reserve(text.size());
-    for (const char c : text) {
-        if (c != '\r') {
-            clean += c;
-        }
-    }
-    return clean;
 }
 
 ProfileFit CheckProfileFits(std::string_view bytes)

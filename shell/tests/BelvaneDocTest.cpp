@@ -1,6 +1,7 @@
 // The profile document with a stand-in view: reading, writing, the close prompt and Save.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -56,11 +57,13 @@ public:
     int nApplyCalls = 0;
 };
 
-// A document with one stand-in view; deleting the view deletes the document.
+// A document with one stand-in view under a document manager, which routes the File commands
+// to it as it does from the menu; deleting the view deletes the document.
 struct DocFixture : testing::Test {
     CTempFolder folder;
     CScriptedPrompts prompts;
     std::filesystem::path oldFolder = std::filesystem::current_path();
+    wxDocManager* pManager = new wxDocManager(0, false);
     CBelvaneDoc* pDoc = new CBelvaneDoc;
     CStandInView* pView = new CStandInView;
 
@@ -68,12 +71,34 @@ struct DocFixture : testing::Test {
     {
         SetShellPrompts(&prompts);
         pView->SetDocument(pDoc);
+        pManager->AddDocument(pDoc);
+        pManager->ActivateView(pView, true);
     }
     ~DocFixture() override
     {
+        pManager->ActivateView(pView, false);
+        pManager->RemoveDocument(pDoc);
         delete pView;
+        delete pManager;
         SetShellPrompts(nullptr);
         std::filesystem::current_path(oldFolder);
+    }
+
+    // Sends a File command as the menu does; true when the profile was saved.
+    bool Command(int nId)
+    {
+        const size_t nStatus = prompts.status.size();
+        wxCommandEvent command(wxEVT_MENU, nId);
+        EXPECT_TRUE(pManager->ProcessEvent(command)) << "the framework handles command " << nId;
+        return prompts.status.size() > nStatus && prompts.status.back() == "Файл сохранён";
+    }
+
+    // Whether the framework enables the command now.
+    bool IsEnabled(int nId)
+    {
+        wxUpdateUIEvent update(nId);
+        pManager->ProcessEvent(update);
+        return update.GetSetEnabled() && update.GetEnabled();
     }
 
     void Open(const std::string& path)
@@ -115,7 +140,7 @@ TEST_F(DocumentFile, CrLfRoundTripAndTheFiveBytesOfTwoLines)
         WriteBytes(path, "old\r\n");
         Open(path);
         pView->editorText = c.editorText;
-        ASSERT_TRUE(pDoc->Save()) << c.name;
+        ASSERT_TRUE(Command(wxID_SAVE)) << c.name;
         EXPECT_EQ(ReadBytes(path), c.disk) << c.name;
         EXPECT_EQ(pDoc->m_strSavedText, c.disk) << c.name;
         Open(path);
@@ -251,12 +276,12 @@ TEST_F(SaveCommand, FormRefusalLeavesEveryFileUntouched)
     pView->bFormAccepts = false;
 
     prompts.answers = {ANSWER_OK};
-    EXPECT_FALSE(pDoc->Save());
+    EXPECT_FALSE(Command(wxID_SAVE));
     EXPECT_EQ(prompts.asked, std::vector<std::string>{kFormSavePrompt}) << "reported once";
 
     prompts.answers = {ANSWER_OK};
     prompts.savePath = other;
-    EXPECT_FALSE(pDoc->SaveAs());
+    EXPECT_FALSE(Command(wxID_SAVEAS));
     EXPECT_EQ(prompts.nPathPrompts, 1) << "the name is asked before the form is checked";
 
     EXPECT_EQ(ReadBytes(path), "old");
@@ -273,7 +298,7 @@ TEST_F(SaveCommand, FormThatAcceptsWritesItsValues)
     Open(path);
     pView->mode = MODE_FORM;
     pView->formText = "A { 2 }\n";
-    ASSERT_TRUE(pDoc->Save());
+    ASSERT_TRUE(Command(wxID_SAVE));
     EXPECT_EQ(pView->nApplyCalls, 1);
     EXPECT_EQ(ReadBytes(path), "A { 2 }\r\n");
 }
@@ -292,7 +317,7 @@ TEST_F(SaveCommand, FailedSaveKeepsTheOldFileAndTheDocumentState)
     bool bClosed = true;
     {
         const CFileSizeLimit limit(100);
-        bSaved = pDoc->Save();
+        bSaved = Command(wxID_SAVE);
         bClosed = pDoc->SaveModified();
     }
     EXPECT_FALSE(bSaved);
@@ -312,8 +337,70 @@ TEST_F(SaveCommand, SaveBeforeTheViewTookTheTextOverDoesNotDoubleCarriageReturns
     WriteBytes(path, "a\r\nb\n");
     Open(path);
     pView->mode = MODE_NONE;
-    ASSERT_TRUE(pDoc->Save());
+    ASSERT_TRUE(Command(wxID_SAVE));
     EXPECT_EQ(ReadBytes(path), "a\r\nb\r\n");
+}
+
+TEST_F(SaveCommand, SaveIsEnabledExactlyWhenTheClosePromptWouldAsk)
+{
+    const std::string path = folder.Path("p.ev");
+    WriteBytes(path, "a\r\nb\r\n");
+    Open(path);
+    struct Case {
+        const char* name;
+        ViewMode mode;
+        std::string editorText;
+        bool bModified;
+    };
+    const std::vector<Case> cases = {
+        {"as opened", MODE_CODE, "a\nb\n", false},
+        {"typed into", MODE_CODE, "a\nbx\n", true},
+        {"typed and taken back", MODE_CODE, "a\nb\n", false},
+        {"before the view took the text over", MODE_NONE, "", false},
+        {"form values are known only once applied", MODE_FORM, "", true},
+    };
+    for (const Case& c : cases) {
+        pView->mode = c.mode;
+        pView->editorText = c.editorText;
+        EXPECT_EQ(pDoc->IsModified(), c.bModified) << c.name;
+        EXPECT_EQ(IsEnabled(wxID_SAVE), c.bModified) << c.name;
+    }
+
+    pView->mode = MODE_CODE;
+    pView->editorText = "a\nbx\n";
+    ASSERT_TRUE(Command(wxID_SAVE));
+    EXPECT_EQ(ReadBytes(path), "a\r\nbx\r\n");
+    EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "saved";
+    EXPECT_TRUE(pDoc->SaveModified()) << "and the close prompt agrees";
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(DocumentFile, PipesDevicesAndHugeFilesAreRefusedWithoutReading)
+{
+    const std::string fifo = folder.Path("pipe.ev");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string huge = folder.Path("huge.ev");
+    WriteBytes(huge, "");
+    std::filesystem::resize_file(huge, 3ULL << 30);  // sparse: no room taken on the disk
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe nobody writes to", fifo, "Failed to open document.\r\n\r\n" + fifo + ": not a regular file (a pipe)"},
+        {"a device", "/dev/zero", "Failed to open document.\r\n\r\n/dev/zero: not a regular file (a device)"},
+        {"a folder", folder.Root(), "not a regular file (a folder)"},
+        {"three gigabytes", huge, "Файл не может быть открыт: профиль длиннее 262144 символов."},
+    };
+    for (const Case& c : cases) {
+        prompts.asked.clear();
+        prompts.answers = {ANSWER_OK};
+        EXPECT_FALSE(pDoc->OnOpenDocument(wxString::FromUTF8(c.path))) << c.name;
+        ASSERT_EQ(prompts.asked.size(), 1u) << c.name;
+        EXPECT_NE(prompts.asked[0].find(c.message), std::string::npos) << c.name << ": " << prompts.asked[0];
+        EXPECT_TRUE(pDoc->m_strFilePath.empty()) << c.name;
+    }
 }
 
 }  // namespace

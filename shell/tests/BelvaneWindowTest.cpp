@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include "ScriptedPrompts.h"
@@ -37,7 +38,10 @@ struct BelvaneWindowFixture : testing::Test {
     ~BelvaneWindowFixture() override
     {
         pManager->CloseDocuments(true);
+        // Gone before its manager, so that no later key reaches its menus.
+        pFrame->Hide();
         pFrame->Destroy();
+        wxTheApp->ProcessIdle();
         wxTheApp->SetTopWindow(nullptr);
         delete pManager;
         SetShellPrompts(nullptr);
@@ -52,6 +56,32 @@ struct BelvaneWindowFixture : testing::Test {
             return nullptr;
         }
         return dynamic_cast<CProfileCodeView*>(pManager->GetCurrentView());
+    }
+
+    // Sends a menu command to the main window, as choosing it does.
+    void Command(int nId)
+    {
+        wxCommandEvent command(wxEVT_MENU, nId);
+        command.SetEventObject(pFrame);
+        pFrame->ProcessWindowEvent(command);
+    }
+
+    // Whether the framework enables a command of the main window now.
+    bool IsEnabled(int nId)
+    {
+        wxUpdateUIEvent update(nId);
+        update.SetEventObject(pFrame);
+        pFrame->ProcessWindowEvent(update);
+        return update.GetSetEnabled() && update.GetEnabled();
+    }
+
+    void Type(CColorEdit& edit, wchar_t c)
+    {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = c;
+        event.m_uniChar = c;
+        event.SetEventObject(&edit);
+        edit.GetEventHandler()->ProcessEvent(event);
     }
 
     TextColorQuery Ask(CProfileCodeView& view, int nPos)
@@ -99,7 +129,7 @@ TEST_F(BelvaneWindow, SaveWritesCrLfAndTheClosePromptGuardsChanges)
 
     edit.SetSelection(edit.GetModel().GetTextLength(), edit.GetModel().GetTextLength(), false, false);
     edit.ReplaceSelection("B { 2 }\n", true, true);
-    ASSERT_TRUE(pDoc->Save());
+    Command(wxID_SAVE);
     EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "A { 1 }\r\nB { 2 }\r\n");
 
     edit.ReplaceSelection("C", true, true);
@@ -117,6 +147,56 @@ TEST_F(BelvaneWindow, ProfileThatDoesNotFitIsNotOpened)
     EXPECT_EQ(Open("big.ev", std::string(300000, 'x')), nullptr);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_TRUE(pManager->GetDocuments().empty());
+}
+
+TEST_F(BelvaneWindow, SaveAfterOpenFollowsTheTextAndTheTitleShowsIt)
+{
+    CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    CColorEdit& edit = pView->GetPane()->GetEdit();
+    EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "nothing to save after opening";
+    EXPECT_EQ(pFrame->GetTitle(), "p.ev");
+
+    Type(edit, L'x');
+    EXPECT_TRUE(IsEnabled(wxID_SAVE)) << "typing enables Save";
+    EXPECT_EQ(pFrame->GetTitle(), "p.ev*");
+    edit.Undo();
+    EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "undone, the text is the file's again";
+    EXPECT_EQ(pFrame->GetTitle(), "p.ev");
+
+    Type(edit, L'y');
+    Command(wxID_SAVE);
+    EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "yA { 1 }\r\n");
+    EXPECT_FALSE(IsEnabled(wxID_SAVE));
+    EXPECT_EQ(pFrame->GetTitle(), "p.ev");
+    EXPECT_EQ(prompts.status.back(), "Файл сохранён");
+    EXPECT_TRUE(pManager->CloseDocuments(false)) << "the close prompt agrees: nothing to ask";
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
+{
+    CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    CColorEdit& edit = pView->GetPane()->GetEdit();
+    pFrame->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
+    simulator.MouseClick();
+    const auto runPending = [] {
+        for (int i = 0; i < 20; ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    };
+    runPending();
+    simulator.Char('z');
+    runPending();
+    ASSERT_EQ(std::string(edit.GetText()), "zA { 1 }\n");
+    simulator.Char('s', wxMOD_CONTROL);
+    runPending();
+    EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "zA { 1 }\r\n");
+    EXPECT_EQ(std::string(edit.GetText()), "zA { 1 }\n") << "Ctrl+S types nothing";
 }
 
 }  // namespace

@@ -176,5 +176,9 @@ private:
     bool m_bFocused = false;
 };
 
-// Removes the control characters 1..31 except tab and line feed (CR goes with them).
+// The text as the edit holds it: CR LF and a lone CR become LF, and the other control characters
+// 1..31 except tab are removed.
 std::string RemoveControlChars(std::string_view text);
+
+// Whether two texts are the same once both are as the edit holds them.
+bool EqualAsEditorText(std::string_view a, std::string_view b);

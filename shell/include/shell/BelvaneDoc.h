@@ -2,6 +2,7 @@
 // One open profile: its text, tags and code, the file on disk, and the close prompt.
 
 #include <string>
+#include <string_view>
 
 #include <wx/docview.h>
 
@@ -18,6 +19,12 @@ public:
     bool SaveModified();
     // Makes the profile's folder the current directory.
     void SetCurrentFolder() const;
+
+    // Whether the current text differs from the file, by the close prompt's comparison. Save is
+    // enabled and the title marked from it.
+    bool IsModified() const override;
+    // Brings the framework's flag, and with it the title's mark, up to date after an edit.
+    void UpdateModifiedMark();
 
     bool OnSaveDocument(const wxString& path) override;
     bool OnSaveModified() override;
@@ -40,6 +47,7 @@ protected:
 private:
     IProfileView* GetProfileView() const;
     bool FetchTextFromView();
+    bool DiffersFromSaved(std::string_view text) const;
     // The framework's save: asks for a name when path is empty.
     bool DoSave(std::string path);
 

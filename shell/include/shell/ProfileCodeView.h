@@ -15,7 +15,8 @@ public:
     bool OnClose(bool bDeleteWindow) override;
     void OnActivateView(bool bActivate, wxView* pActivated, wxView* pDeactivated) override;
 
-    ViewMode GetMode() const override { return MODE_CODE; }
+    // Code once the edit has taken the document's text over; until then the document's own text counts.
+    ViewMode GetMode() const override { return m_bTextTakenOver ? MODE_CODE : MODE_NONE; }
     std::string GetCodeEditorText() const override;
     bool ApplyForm() override { return true; }
 
@@ -23,6 +24,7 @@ public:
 
 private:
     CCodeEditorDialog* m_pDialog = nullptr;
+    bool m_bTextTakenOver = false;
 
     wxDECLARE_DYNAMIC_CLASS(CProfileCodeView);
 };
