@@ -153,7 +153,7 @@ TEST_F(BelvaneWindow, SaveAfterOpenFollowsTheTextAndTheTitleShowsIt)
 {
     CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetPane()->GetEdit();
+    CColorEdit& edit = pView->GetDialog()->GetEdit();
     EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "nothing to save after opening";
     EXPECT_EQ(pFrame->GetTitle(), "p.ev");
 
@@ -178,7 +178,7 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
 {
     CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetPane()->GetEdit();
+    CColorEdit& edit = pView->GetDialog()->GetEdit();
     pFrame->Raise();
     wxUIActionSimulator simulator;
     simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
