@@ -1,42 +1,38 @@
-// Belvane: opens a profile (the example's main profile unless one is named) in the main window.
-
-#include <filesystem>
+// Belvane: the profile editor. A profile named on the command line is opened; without one the
+// main window starts empty.
 
 #include <wx/app.h>
-#include <wx/docview.h>
+#include <wx/cmdline.h>
 
-#include "shell/BelvaneFrame.h"
+#include "shell/BelvaneDocManager.h"
+#include "shell/MainFrame.h"
 
-// The application: one document manager, one main window.
+// The application: the document manager with the profile template, and the main window.
 class CBelvaneApp : public wxApp {
 public:
     bool OnInit() override
     {
         SetAppName("Belvane");
-        m_pDocManager = new wxDocManager(0, false);
-        m_pDocManager->Initialize();
-        AddProfileTemplate(m_pDocManager);
-        auto* const pFrame = new CBelvaneFrame(m_pDocManager, "Belvane");
+        m_pDocManager = new CBelvaneDocManager;
+        auto* const pFrame = new CMainFrame(m_pDocManager);
         SetTopWindow(pFrame);
+        pFrame->Maximize();
         pFrame->Show();
-        if (argc > 1) {
-            m_pDocManager->CreateDocument(argv[1], wxDOC_SILENT);
-        } else if (std::filesystem::exists(BELVANE_EXAMPLE_PROFILE)) {
-            m_pDocManager->CreateDocument(wxString::FromUTF8(BELVANE_EXAMPLE_PROFILE), wxDOC_SILENT);
-        } else {
-            m_pDocManager->CreateNewDocument();
+        for (int i = 1; i < argc; ++i) {
+            m_pDocManager->CreateDocument(argv[i], wxDOC_SILENT);
         }
         return true;
     }
 
     int OnExit() override
     {
+        m_pDocManager->SaveHistory();
         delete m_pDocManager;
         return wxApp::OnExit();
     }
 
 private:
-    wxDocManager* m_pDocManager = nullptr;
+    CBelvaneDocManager* m_pDocManager = nullptr;
 };
 
 wxIMPLEMENT_APP(CBelvaneApp);
