@@ -1,11 +1,22 @@
 // Belvane: the profile editor. A profile named on the command line is opened; without one the
-// main window starts empty.
+// main window starts empty. A second start hands its profiles to the running program.
+
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <wx/app.h>
-#include <wx/cmdline.h>
 
 #include "shell/BelvaneDocManager.h"
+#include "shell/InstanceChannel.h"
 #include "shell/MainFrame.h"
+
+namespace {
+
+std::vector<std::string> g_files;
+CInstanceChannel* g_pChannel = nullptr;
+
+}  // namespace
 
 // The application: the document manager with the profile template, and the main window.
 class CBelvaneApp : public wxApp {
@@ -14,12 +25,19 @@ public:
     {
         SetAppName("Belvane");
         m_pDocManager = new CBelvaneDocManager;
-        auto* const pFrame = new CMainFrame(m_pDocManager);
-        SetTopWindow(pFrame);
-        pFrame->Maximize();
-        pFrame->Show();
-        for (int i = 1; i < argc; ++i) {
-            m_pDocManager->CreateDocument(argv[i], wxDOC_SILENT);
+        m_pFrame = new CMainFrame(m_pDocManager);
+        SetTopWindow(m_pFrame);
+        m_pFrame->Maximize();
+        m_pFrame->Show();
+        OpenFiles(g_files);
+        if (g_pChannel) {
+            g_pChannel->Listen([this](const std::vector<std::string>& files) {
+                CallAfter([this, files] {
+                    OpenFiles(files);
+                    m_pFrame->Iconize(false);
+                    m_pFrame->Raise();
+                });
+            });
         }
         return true;
     }
@@ -32,7 +50,30 @@ public:
     }
 
 private:
+    void OpenFiles(const std::vector<std::string>& files)
+    {
+        for (const std::string& file : files) {
+            m_pDocManager->CreateDocument(wxString::FromUTF8(file), wxDOC_SILENT);
+        }
+    }
+
     CBelvaneDocManager* m_pDocManager = nullptr;
+    CMainFrame* m_pFrame = nullptr;
 };
 
-wxIMPLEMENT_APP(CBelvaneApp);
+wxIMPLEMENT_APP_NO_MAIN(CBelvaneApp);
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
+        g_files.push_back(error ? std::string(argv[i]) : absolute.lexically_normal().string());
+    }
+    CInstanceChannel channel;
+    if (channel.HandOver(g_files)) {
+        return 0;
+    }
+    g_pChannel = &channel;
+    return wxEntry(argc, argv);
+}
