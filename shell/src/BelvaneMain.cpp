@@ -1,6 +1,7 @@
 // Belvane: the profile editor. A profile named on the command line is opened; without one the
 // main window starts empty. A second start hands its profiles to the running program.
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +31,12 @@ public:
         m_pFrame->Maximize();
         m_pFrame->Show();
         OpenFiles(g_files);
+        // Ended by the session or kill: close as the main window's close box does, asking first.
+        SetSignalHandler(SIGTERM, [](int) {
+            if (wxWindow* const pTop = wxTheApp->GetTopWindow()) {
+                pTop->Close();
+            }
+        });
         if (g_pChannel) {
             g_pChannel->Listen([this](const std::vector<std::string>& files) {
                 CallAfter([this, files] {

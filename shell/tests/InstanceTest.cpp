@@ -174,4 +174,26 @@ TEST_F(InstanceChannel, SecondProgramHandsItsProfileToTheRunningOneAndEnds)
     EXPECT_TRUE(first.IsRunning());
 }
 
+TEST_F(InstanceChannel, ProgramEndedByTheSessionKeepsItsLastFourFiles)
+{
+    const std::string config = folder.Path("config");
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + config};
+    std::vector<std::string> files;
+    for (const char* name : {"1.ev", "2.ev", "3.ev", "4.ev", "5.ev"}) {
+        files.push_back(folder.Path(name));
+        WriteBytes(files.back(), "A { 1 }\r\n");
+    }
+    CProgram program(folder.Root(), env, files);
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(runtime + "/belvane.socket"); }, 60s));
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(60s), 0);
+    const std::string settings = ReadBytes(config + "/Local AppWizard-Generated Applications/Belvane.conf");
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NE(settings.find("file" + std::to_string(i) + "=" + files[static_cast<size_t>(5 - i)]), std::string::npos)
+            << settings;
+    }
+    EXPECT_EQ(settings.find("1.ev"), std::string::npos) << "only four are kept";
+}
+
 }  // namespace
