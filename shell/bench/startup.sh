@@ -26,15 +26,14 @@ measure() {
   start=$(date +%s.%N)
   ( cd "$work" && exec "$@" ) >/dev/null 2>&1 &
   pid=$!
-  for _ in $(seq 1 3000); do
-    if xwininfo -root -tree 2>/dev/null | grep -q "\"$name[^\"]*\": ([^)]*) [0-9]*x[0-9]*+"; then
-      local id
-      id=$(xwininfo -root -tree | grep "\"$name" | head -1 | awk '{print $1}')
+  local id
+  for _ in $(seq 1 2000); do
+    for id in $(xwininfo -root -tree 2>/dev/null | grep "\"$name[^\"]*\": (" | awk '{print $1}'); do
       if xwininfo -id "$id" 2>/dev/null | grep -q "IsViewable"; then
         end=$(date +%s.%N)
-        break
+        break 2
       fi
-    fi
+    done
     sleep 0.005
   done
   kill "$pid" 2>/dev/null || true
