@@ -36,7 +36,7 @@ measure() {
     done
     sleep 0.005
   done
-  kill "$pid" 2>/dev/null || true
+  kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   if [ -z "${end:-}" ]; then echo "timeout"; return; fi
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
