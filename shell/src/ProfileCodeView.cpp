@@ -1,16 +1,14 @@
 #include "shell/ProfileCodeView.h"
 
-#include <wx/app.h>
-#include <wx/frame.h>
-#include <wx/sizer.h>
 
 #include "shell/BelvaneDoc.h"
+#include "shell/ChildFrame.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CProfileCodeView, wxView);
 
 bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
 {
-    auto* const pFrame = wxDynamicCast(wxTheApp->GetTopWindow(), wxFrame);
+    CChildFrame* const pFrame = CreateChildFrame(pDoc, this);
     if (!pFrame) {
         return false;
     }
@@ -20,9 +18,8 @@ bool CProfileCodeView::OnCreate(wxDocument* pDoc, long)
         m_pDialog = nullptr;
         return false;
     }
-    pFrame->GetSizer()->Add(m_pDialog, 1, wxEXPAND);
-    pFrame->Layout();
     SetFrame(pFrame);
+    pFrame->Show();
     Activate(true);
     return true;
 }

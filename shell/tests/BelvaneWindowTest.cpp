@@ -13,7 +13,8 @@
 #include "TempFolder.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "shell/BelvaneDoc.h"
-#include "shell/BelvaneFrame.h"
+#include "shell/BelvaneDocManager.h"
+#include "shell/MainFrame.h"
 #include "shell/ProfileCodeView.h"
 #include "shell/ShellPrompts.h"
 
@@ -23,15 +24,13 @@ struct BelvaneWindowFixture : testing::Test {
     CTempFolder folder;
     CScriptedPrompts prompts;
     std::filesystem::path oldFolder = std::filesystem::current_path();
-    wxDocManager* pManager = new wxDocManager(0, false);
-    CBelvaneFrame* pFrame = nullptr;
+    wxDocManager* pManager = new CBelvaneDocManager(std::string());
+    CMainFrame* pFrame = nullptr;
 
     BelvaneWindowFixture()
     {
         SetShellPrompts(&prompts);
-        pManager->Initialize();
-        AddProfileTemplate(pManager);
-        pFrame = new CBelvaneFrame(pManager, "Belvane");
+        pFrame = new CMainFrame(pManager);
         wxTheApp->SetTopWindow(pFrame);
         pFrame->Show();
     }
@@ -155,20 +154,20 @@ TEST_F(BelvaneWindow, SaveAfterOpenFollowsTheTextAndTheTitleShowsIt)
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = pView->GetDialog()->GetEdit();
     EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "nothing to save after opening";
-    EXPECT_EQ(pFrame->GetTitle(), "p.ev");
+    EXPECT_EQ(pFrame->GetActiveChild()->GetTitle(), "p.ev");
 
     Type(edit, L'x');
     EXPECT_TRUE(IsEnabled(wxID_SAVE)) << "typing enables Save";
-    EXPECT_EQ(pFrame->GetTitle(), "p.ev*");
+    EXPECT_EQ(pFrame->GetActiveChild()->GetTitle(), "p.ev*");
     edit.Undo();
     EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "undone, the text is the file's again";
-    EXPECT_EQ(pFrame->GetTitle(), "p.ev");
+    EXPECT_EQ(pFrame->GetActiveChild()->GetTitle(), "p.ev");
 
     Type(edit, L'y');
     Command(wxID_SAVE);
     EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "yA { 1 }\r\n");
     EXPECT_FALSE(IsEnabled(wxID_SAVE));
-    EXPECT_EQ(pFrame->GetTitle(), "p.ev");
+    EXPECT_EQ(pFrame->GetActiveChild()->GetTitle(), "p.ev");
     EXPECT_EQ(prompts.status.back(), "Файл сохранён");
     EXPECT_TRUE(pManager->CloseDocuments(false)) << "the close prompt agrees: nothing to ask";
     EXPECT_TRUE(prompts.asked.empty());

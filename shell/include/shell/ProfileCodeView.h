@@ -19,6 +19,7 @@ public:
     ViewMode GetMode() const override { return m_bTextTakenOver ? MODE_CODE : MODE_NONE; }
     std::string GetCodeEditorText() const override;
     bool ApplyForm() override { return true; }
+    CColorEdit* GetColorEdit() override { return m_pDialog ? &m_pDialog->GetEdit() : nullptr; }
 
     CCodeEditorDialog* GetDialog() const { return m_pDialog; }
 

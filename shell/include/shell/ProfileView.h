@@ -3,6 +3,8 @@
 
 #include <string>
 
+class CColorEdit;
+
 enum ViewMode {
     MODE_NONE = 0,
     MODE_FORM = 1,
@@ -16,6 +18,8 @@ public:
     virtual std::string GetCodeEditorText() const = 0;
     // Writes the form's values into the document's text; false when the user refused a correction.
     virtual bool ApplyForm() = 0;
+    // The colour edit of the code editor, which the main window's find and edit commands reach.
+    virtual CColorEdit* GetColorEdit() { return nullptr; }
 
 protected:
     ~IProfileView() = default;

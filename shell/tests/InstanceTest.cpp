@@ -1,0 +1,199 @@
+// One Belvane per user: the hand-over channel in-process, and the real program started twice.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "shell/InstanceChannel.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+template <typename Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+struct InstanceFixture : testing::Test {
+    CTempFolder folder;
+    std::string runtime = folder.Path("run");
+
+    InstanceFixture() { ::mkdir(runtime.c_str(), 0700); }
+};
+
+using InstanceChannel = InstanceFixture;
+
+TEST_F(InstanceChannel, LaterStartHandsItsFilesToTheFirstEvenOverAStaleSocket)
+{
+    // A socket file left behind by a program that crashed.
+    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, (runtime + "/belvane.socket").c_str());
+    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ::close(stale);
+
+    CInstanceChannel first(runtime);
+    ASSERT_FALSE(first.HandOver({})) << "nobody runs yet";
+    std::vector<std::vector<std::string>> received;
+    ASSERT_TRUE(first.Listen([&](const std::vector<std::string>& files) { received.push_back(files); }));
+
+    const std::vector<std::string> files = {"/a b/p.ev", "/c/Профиль.ev"};
+    bool bTaken = false;
+    std::thread second([&] { bTaken = CInstanceChannel(runtime).HandOver(files); });
+    EXPECT_TRUE(WaitUntil([&] { return !received.empty(); }, 10s));
+    second.join();
+    EXPECT_TRUE(bTaken);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], files);
+}
+
+TEST_F(InstanceChannel, AFolderOthersCanEnterIsNotUsed)
+{
+    const char* const old = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = old ? old : "";
+    ::chmod(runtime.c_str(), 0755);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    EXPECT_EQ(InstanceFolder(), "");
+    ::chmod(runtime.c_str(), 0700);
+    EXPECT_EQ(InstanceFolder(), runtime);
+    if (old) {
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+// The real program under the test's display, with its own runtime and config folders.
+class CProgram {
+public:
+    CProgram(const std::string& cwd, const std::vector<std::string>& env, const std::vector<std::string>& args)
+    {
+        std::vector<std::string> environment = env;
+        for (char** p = environ; *p; ++p) {
+            const std::string entry = *p;
+            if (entry.rfind("XDG_RUNTIME_DIR=", 0) != 0 && entry.rfind("XDG_CONFIG_HOME=", 0) != 0) {
+                environment.push_back(entry);
+            }
+        }
+        std::vector<char*> envp;
+        for (std::string& entry : environment) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        std::vector<std::string> argStrings = {BELVANE_PROGRAM};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : argStrings) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        const std::filesystem::path old = std::filesystem::current_path();
+        std::filesystem::current_path(cwd);
+        if (::posix_spawn(&m_pid, BELVANE_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            m_pid = -1;
+        }
+        std::filesystem::current_path(old);
+    }
+    ~CProgram()
+    {
+        if (m_pid > 0 && !m_bEnded) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    pid_t Pid() const { return m_pid; }
+    // The exit status once the program has ended within timeout, else -1.
+    int WaitForExit(std::chrono::milliseconds timeout)
+    {
+        int status = 0;
+        const bool bEnded = WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, timeout);
+        if (!bEnded) {
+            return -1;
+        }
+        m_bEnded = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    bool IsRunning() const { return m_pid > 0 && !m_bEnded && ::waitpid(m_pid, nullptr, WNOHANG) == 0; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_bEnded = false;
+};
+
+TEST_F(InstanceChannel, SecondProgramHandsItsProfileToTheRunningOneAndEnds)
+{
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + folder.Path("config")};
+    std::filesystem::create_directories(folder.Path("profiles"));
+    WriteBytes(folder.Path("profiles/p.ev"), "A { 1 }\r\n");
+
+    CProgram first(folder.Root(), env, {});
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(runtime + "/belvane.socket"); }, 60s))
+        << "the first program listens";
+    const auto firstFolder = [&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(first.Pid()) + "/cwd", error).string();
+    };
+    EXPECT_EQ(firstFolder(), folder.Root());
+
+    CProgram second(folder.Root(), env, {"profiles/p.ev"});
+    EXPECT_EQ(second.WaitForExit(60s), 0) << "the second program hands over and ends";
+    // Opening a profile makes its folder the program's current one.
+    EXPECT_TRUE(WaitUntil([&] { return firstFolder() == folder.Path("profiles"); }, 30s))
+        << "the running program opened the profile";
+    EXPECT_TRUE(first.IsRunning());
+}
+
+TEST_F(InstanceChannel, ProgramEndedByTheSessionKeepsItsLastFourFiles)
+{
+    const std::string config = folder.Path("config");
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + config};
+    std::vector<std::string> files;
+    for (const char* name : {"1.ev", "2.ev", "3.ev", "4.ev", "5.ev"}) {
+        files.push_back(folder.Path(name));
+        WriteBytes(files.back(), "A { 1 }\r\n");
+    }
+    CProgram program(folder.Root(), env, files);
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(runtime + "/belvane.socket"); }, 60s));
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(60s), 0);
+    const std::string settings = ReadBytes(config + "/Local AppWizard-Generated Applications/Belvane.conf");
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NE(settings.find("file" + std::to_string(i) + "=" + files[static_cast<size_t>(5 - i)]), std::string::npos)
+            << settings;
+    }
+    EXPECT_EQ(settings.find("1.ev"), std::string::npos) << "only four are kept";
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The Belvane main window: menus by state, find, the close prompt on Exit, recent files, About.
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <wx/filehistory.h>
+#include <wx/uiaction.h>
+#include <wx/wx.h>
+
+#include "ScriptedPrompts.h"
+#include "TempFolder.h"
+#include "shell/BelvaneDoc.h"
+#include "shell/BelvaneDocManager.h"
+#include "shell/MainFrame.h"
+#include "shell/ProfileCodeView.h"
+#include "shell/ShellCommands.h"
+#include "shell/ShellPrompts.h"
+
+namespace {
+
+struct MainFrameFixture : testing::Test {
+    CTempFolder folder;
+    CScriptedPrompts prompts;
+    std::filesystem::path oldFolder = std::filesystem::current_path();
+    CBelvaneDocManager* pManager = new CBelvaneDocManager(folder.Path("config/Belvane.conf"));
+    CMainFrame* pFrame = nullptr;
+    int nBeeps = 0;
+
+    MainFrameFixture()
+    {
+        SetShellPrompts(&prompts);
+        pFrame = new CMainFrame(pManager);
+        pFrame->SetBeeper([this] { ++nBeeps; });
+        wxTheApp->SetTopWindow(pFrame);
+        pFrame->Show();
+    }
+    ~MainFrameFixture() override
+    {
+        if (!wxPendingDelete.Member(pFrame)) {
+            pManager->CloseDocuments(true);
+            pFrame->Hide();
+            pFrame->Destroy();
+        }
+        wxTheApp->ProcessIdle();
+        wxTheApp->SetTopWindow(nullptr);
+        delete pManager;
+        SetShellPrompts(nullptr);
+        std::filesystem::current_path(oldFolder);
+    }
+
+    CProfileCodeView* Open(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = folder.Path(name);
+        WriteBytes(path, bytes);
+        if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
+            return nullptr;
+        }
+        return dynamic_cast<CProfileCodeView*>(pManager->GetCurrentView());
+    }
+
+    void Command(int nId)
+    {
+        wxCommandEvent command(wxEVT_MENU, nId);
+        command.SetEventObject(pFrame);
+        pFrame->ProcessWindowEvent(command);
+    }
+
+    bool IsEnabled(int nId)
+    {
+        wxUpdateUIEvent update(nId);
+        update.SetEventObject(pFrame);
+        pFrame->ProcessWindowEvent(update);
+        return update.GetSetEnabled() && update.GetEnabled();
+    }
+
+    std::string Status() const { return pFrame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+    static void RunPending()
+    {
+        for (int i = 0; i < 20; ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    }
+};
+
+using MainFrame = MainFrameFixture;
+
+TEST_F(MainFrame, StartsEmptyWithMenu128AndTheProfileCommandsOff)
+{
+    EXPECT_TRUE(pManager->GetDocuments().empty());
+    wxMenuBar* const pMenus = pFrame->GetMenuBar();
+    ASSERT_NE(pMenus, nullptr);
+    EXPECT_EQ(pMenus->GetMenuCount(), 3u);
+    EXPECT_EQ(pMenus->FindMenu("Edit"), wxNOT_FOUND);
+    for (const int nId : {int(ID_EDIT_FIND), int(ID_EDIT_FIND_NEXT), int(ID_EDIT_COPY), int(ID_EDIT_PASTE),
+                          int(ID_EDIT_UNDO), int(ID_PROGRAMMING)}) {
+        EXPECT_FALSE(IsEnabled(nId)) << "command " << nId;
+    }
+    EXPECT_TRUE(IsEnabled(ID_FILE_NEW));
+}
+
+TEST_F(MainFrame, NewProfilesAreNumberedAndTheWindowCommandsStayOff)
+{
+    Command(ID_FILE_NEW);
+    Command(ID_FILE_NEW);
+    ASSERT_EQ(pManager->GetDocuments().size(), 2u);
+    EXPECT_EQ(static_cast<wxDocument*>(pManager->GetDocuments()[0])->GetUserReadableName(), "Belvane1");
+    EXPECT_EQ(static_cast<wxDocument*>(pManager->GetDocuments()[1])->GetUserReadableName(), "Belvane2");
+    ASSERT_NE(pFrame->GetActiveChild(), nullptr);
+    EXPECT_NE(pFrame->GetActiveChild()->GetMenuBar()->FindMenu("Edit"), wxNOT_FOUND) << "menu 129";
+    for (const int nId : {int(ID_WINDOW_NEW), int(ID_WINDOW_CASCADE), int(ID_WINDOW_TILE_HORZ),
+                          int(ID_WINDOW_ARRANGE), int(ID_FILE_PRINT), int(ID_FILE_PRINT_PREVIEW)}) {
+        EXPECT_FALSE(IsEnabled(nId)) << "command " << nId;
+    }
+    EXPECT_TRUE(IsEnabled(ID_EDIT_FIND)) << "a new profile shows its code";
+    EXPECT_TRUE(pManager->CloseDocuments(false)) << "untouched new profiles close without a question";
+}
+
+TEST_F(MainFrame, FindStartsFromASingleLineSelectionAndReportsMisses)
+{
+    CProfileCodeView* const pView = Open("p.ev", "alpha\r\nbeta\r\nalpha\r\n");
+    ASSERT_NE(pView, nullptr);
+    CColorEdit& edit = *pView->GetColorEdit();
+
+    Command(ID_EDIT_FIND_NEXT);
+    EXPECT_EQ(nBeeps, 1) << "F3 before any search";
+    Command(ID_EDIT_FIND_PREVIOUS);
+    EXPECT_EQ(nBeeps, 2);
+
+    edit.SetSelection(0, 8, false, false);
+    Command(ID_EDIT_FIND);
+    ASSERT_NE(pFrame->GetFindDialog(), nullptr);
+    EXPECT_EQ(pFrame->GetFindDialog()->GetData()->GetFindString(), "") << "two lines are not a search text";
+    EXPECT_TRUE(pFrame->GetFindDialog()->GetData()->GetFlags() & wxFR_DOWN);
+    wxFindDialogEvent close(wxEVT_FIND_CLOSE, pFrame->GetFindDialog()->GetId());
+    close.SetEventObject(pFrame->GetFindDialog());
+    pFrame->ProcessWindowEvent(close);
+    EXPECT_EQ(pFrame->GetFindDialog(), nullptr);
+
+    edit.SetSelection(6, 10, false, false);
+    Command(ID_EDIT_FIND);
+    ASSERT_NE(pFrame->GetFindDialog(), nullptr);
+    EXPECT_EQ(pFrame->GetFindDialog()->GetData()->GetFindString(), "beta");
+
+    const auto search = [&](const wxString& text, int nFlags) {
+        wxFindDialogEvent find(wxEVT_FIND, pFrame->GetFindDialog()->GetId());
+        find.SetEventObject(pFrame->GetFindDialog());
+        find.SetFindString(text);
+        find.SetFlags(nFlags);
+        pFrame->ProcessWindowEvent(find);
+    };
+    const auto selectionStart = [&] {
+        return std::min(edit.GetModel().GetAnchorPos(), edit.GetModel().GetCaretPos());
+    };
+    edit.SetSelection(1, 1, false, false);
+    search("alpha", wxFR_DOWN);
+    EXPECT_EQ(edit.GetSelectedText(), "alpha");
+    EXPECT_EQ(selectionStart(), 11) << "the next alpha";
+    Command(ID_EDIT_FIND_NEXT);
+    EXPECT_EQ(selectionStart(), 0) << "round to the first";
+    Command(ID_EDIT_FIND_PREVIOUS);
+    EXPECT_EQ(selectionStart(), 11) << "round back to the last";
+    EXPECT_EQ(nBeeps, 2);
+
+    search(wxString::FromUTF8("гамма"), wxFR_DOWN);
+    EXPECT_EQ(nBeeps, 3);
+    EXPECT_EQ(Status(), "Искомый текст не найден");
+
+    EXPECT_TRUE(pManager->CloseDocuments(false));
+    search("alpha", wxFR_DOWN);
+    EXPECT_EQ(nBeeps, 4);
+    EXPECT_EQ(Status(), "Невозможно выполнить поиск - нет открытых документов");
+}
+
+TEST_F(MainFrame, F3AndCtrlFOnTheKeyboard)
+{
+    CProfileCodeView* const pView = Open("p.ev", "one\r\ntwo\r\n");
+    ASSERT_NE(pView, nullptr);
+    CColorEdit& edit = *pView->GetColorEdit();
+    pFrame->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
+    simulator.MouseClick();
+    RunPending();
+    simulator.KeyDown(WXK_F3);
+    simulator.KeyUp(WXK_F3);
+    RunPending();
+    EXPECT_EQ(nBeeps, 1) << "F3 before any search beeps";
+    edit.SetSelection(0, 5, false, false);
+    simulator.Char('f', wxMOD_CONTROL);
+    RunPending();
+    ASSERT_NE(pFrame->GetFindDialog(), nullptr) << "Ctrl+F opens the find dialog";
+    EXPECT_EQ(pFrame->GetFindDialog()->GetData()->GetFindString(), "");
+}
+
+TEST_F(MainFrame, ExitAsksForEveryChangedProfileAndCancelKeepsTheProgram)
+{
+    CProfileCodeView* const pFirst = Open("a.ev", "A { 1 }\r\n");
+    CProfileCodeView* const pSecond = Open("b.ev", "B { 2 }\r\n");
+    ASSERT_TRUE(pFirst && pSecond);
+    pFirst->GetColorEdit()->ReplaceSelection("x", true, true);
+    pSecond->GetColorEdit()->ReplaceSelection("y", true, true);
+
+    prompts.answers = {ANSWER_NO, ANSWER_CANCEL};
+    Command(ID_APP_EXIT);
+    EXPECT_EQ(prompts.asked.size(), 2u);
+    EXPECT_FALSE(wxPendingDelete.Member(pFrame)) << "Cancel keeps the program";
+    ASSERT_EQ(pManager->GetDocuments().size(), 1u);
+
+    prompts.answers = {ANSWER_YES};
+    pFrame->Close();
+    EXPECT_EQ(prompts.asked.size(), 3u);
+    EXPECT_TRUE(wxPendingDelete.Member(pFrame)) << "closing the main window ends the program";
+    EXPECT_EQ(ReadBytes(folder.Path("a.ev")), "A { 1 }\r\n");
+    EXPECT_EQ(ReadBytes(folder.Path("b.ev")), "yB { 2 }\r\n");
+}
+
+TEST_F(MainFrame, RecentFilesKeepFourAndSurviveARestart)
+{
+    for (const char* name : {"1.ev", "2.ev", "3.ev", "4.ev", "5.ev"}) {
+        ASSERT_NE(Open(name, "A { 1 }\r\n"), nullptr);
+    }
+    wxFileHistory* const pHistory = pManager->GetFileHistory();
+    ASSERT_EQ(pHistory->GetCount(), 4u);
+    EXPECT_EQ(pHistory->GetHistoryFile(0), folder.Path("5.ev"));
+    ASSERT_TRUE(pManager->SaveHistory());
+
+    CBelvaneDocManager restarted(folder.Path("config/Belvane.conf"));
+    ASSERT_EQ(restarted.GetFileHistory()->GetCount(), 4u);
+    EXPECT_EQ(restarted.GetFileHistory()->GetHistoryFile(0), folder.Path("5.ev"));
+    EXPECT_EQ(restarted.GetFileHistory()->GetHistoryFile(3), folder.Path("2.ev"));
+}
+
+TEST_F(MainFrame, AboutShowsTheVersionAndDroppedFilesOpen)
+{
+    std::string title;
+    std::string texts;
+    wxTheApp->CallAfter([&] {
+        for (wxWindow* pTop : wxTopLevelWindows) {
+            auto* const pDialog = wxDynamicCast(pTop, wxDialog);
+            if (pDialog && pDialog->IsModal()) {
+                title = pDialog->GetTitle().utf8_string();
+                for (wxWindow* pChild : pDialog->GetChildren()) {
+                    if (auto* const pText = wxDynamicCast(pChild, wxStaticText)) {
+                        texts += pText->GetLabel().utf8_string();
+                    }
+                }
+                pDialog->EndModal(wxID_OK);
+            }
+        }
+    });
+    Command(ID_APP_ABOUT);
+    EXPECT_EQ(title, "About Belvane");
+    EXPECT_EQ(texts, "Belvane Version 1.0.0.7");
+
+    WriteBytes(folder.Path("d.ev"), "D { 4 }\r\n");
+    // The event owns its list of names.
+    auto* const pFiles = new wxString[1]{wxString::FromUTF8(folder.Path("d.ev"))};
+    wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, pFiles);
+    pFrame->ProcessWindowEvent(drop);
+    ASSERT_EQ(pManager->GetDocuments().size(), 1u);
+    EXPECT_EQ(static_cast<CBelvaneDoc*>(pManager->GetDocuments()[0])->m_strFilePath, folder.Path("d.ev"));
+}
+
+}  // namespace
