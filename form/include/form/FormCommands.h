@@ -12,5 +12,6 @@ enum FormCommandId {
     ID_FILE_SAVE = wxID_SAVE,
     ID_TOOLS_PROGRAMMING = 22786,
     ID_VIEW_TOGGLE_FORM = 22802,
-    ID_NEXT_PANE = 27680,
+    // The next profile's tab, as the main window's F6 does.
+    ID_NEXT_PANE = wxID_MDI_WINDOW_NEXT,
 };

@@ -1,17 +1,15 @@
 #pragma once
 // Command ids of Belvane's menus, toolbar and accelerators. wx refuses menu ids above 32767, so the
 // framework's commands use wx's standard ids and the program's own commands (32786 Programming,
-// 32796 Find Next, 32797 Find Previous, 32802 Toggle form/code) ids just above wx's range.
+// 32796 Find Next, 32797 Find Previous, 32802 Toggle form/code) the same numbers less 10000. The
+// settings form sends some of them too, so those come from its header.
 
 #include <wx/defs.h>
 
 #include "codeeditor/EditCommands.h"
+#include "form/FormCommands.h"
 
 enum ShellCommandId {
-    ID_FILE_NEW = wxID_NEW,
-    ID_FILE_OPEN = wxID_OPEN,
-    ID_FILE_CLOSE = wxID_CLOSE,
-    ID_FILE_SAVE = wxID_SAVE,
     ID_FILE_SAVE_AS = wxID_SAVEAS,
     ID_FILE_PRINT = wxID_PRINT,
     ID_FILE_PRINT_PREVIEW = wxID_PREVIEW,
@@ -21,15 +19,14 @@ enum ShellCommandId {
     ID_WINDOW_CASCADE = wxID_MDI_WINDOW_CASCADE,
     ID_WINDOW_TILE_HORZ = wxID_MDI_WINDOW_TILE_HORZ,
     ID_WINDOW_ARRANGE = wxID_MDI_WINDOW_ARRANGE_ICONS,
-    ID_NEXT_PANE = wxID_MDI_WINDOW_NEXT,
     ID_PREV_PANE = wxID_MDI_WINDOW_PREV,
     // Framework commands that wx has no id for.
     ID_VIEW_TOOLBAR = wxID_HIGHEST + 1,
     ID_VIEW_STATUS_BAR = wxID_HIGHEST + 2,
     ID_WINDOW_NEW = wxID_HIGHEST + 3,
     // The program's own commands.
-    ID_PROGRAMMING = wxID_HIGHEST + 4,
-    ID_EDIT_FIND_NEXT = wxID_HIGHEST + 5,
-    ID_EDIT_FIND_PREVIOUS = wxID_HIGHEST + 6,
-    ID_TOGGLE_FORM_CODE = wxID_HIGHEST + 7,
+    ID_PROGRAMMING = ID_TOOLS_PROGRAMMING,
+    ID_EDIT_FIND_NEXT = 22796,
+    ID_EDIT_FIND_PREVIOUS = 22797,
+    ID_TOGGLE_FORM_CODE = ID_VIEW_TOGGLE_FORM,
 };
