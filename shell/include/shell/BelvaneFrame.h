@@ -1,5 +1,5 @@
 #pragma once
-// The Belvane main window: one profile at a time, shown as code.
+// The Belvane main window: one profile at a time, shown as its form or its code.
 
 #include <wx/docview.h>
 
@@ -10,6 +10,7 @@ public:
 
 private:
     void OnEditCommand(wxCommandEvent& event);
+    void OnUpdateViewCommand(wxUpdateUIEvent& event);
 };
 
 // Registers the profile document template with the manager.
