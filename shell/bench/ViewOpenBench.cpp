@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/docview.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 #include "shell/BelvaneFrame.h"
 #include "shell/BelvaneView.h"
@@ -18,14 +19,20 @@ namespace {
 namespace fs = std::filesystem;
 
 wxDocManager* g_pManager = nullptr;
+// Of the last open: milliseconds until the first editor was chosen, and until the form was ready.
+double g_dChosenMs = 0;
+double g_dReadyMs = 0;
+double g_dCreatedMs = 0;  // until the view was created and had the profile's text
 
 // Opens the example profile and waits for its form; false on time-out.
 bool OpenUntilFormReady()
 {
     const std::string path = (fs::path(EXAMPLES_DIR) / "device.ev").string();
+    const auto start = std::chrono::steady_clock::now();
     if (!g_pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
         return false;
     }
+    g_dCreatedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     auto* const pView = dynamic_cast<CBelvaneView*>(g_pManager->GetCurrentView());
     if (!pView) {
         return false;
@@ -36,11 +43,20 @@ bool OpenUntilFormReady()
                form.IsEnabled() && pView->GetDialog()->IsEnabled();
     };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool bChosen = false;
     while (!ready() && std::chrono::steady_clock::now() < deadline) {
         form.WaitForPage(std::chrono::milliseconds(1));
         wxTheApp->Yield();
+        wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
+        // As the program's own loop would: idle between events, not spinning against the web process.
+        wxMilliSleep(1);
+        if (!bChosen && pView->GetDialog()->GetMode() != MODE_NONE) {
+            bChosen = true;
+            g_dChosenMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        }
     }
+    g_dReadyMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return ready();
 }
 
@@ -52,6 +68,9 @@ void BM_ProfileOpenedUntilFormReady(benchmark::State& state)
             break;
         }
         state.PauseTiming();
+        state.counters["created_ms"] += g_dCreatedMs / static_cast<double>(state.max_iterations);
+        state.counters["chosen_ms"] += g_dChosenMs / static_cast<double>(state.max_iterations);
+        state.counters["form_after_choice_ms"] += (g_dReadyMs - g_dChosenMs) / static_cast<double>(state.max_iterations);
         g_pManager->CloseDocuments(true);
         wxTheApp->ProcessIdle();
         state.ResumeTiming();

@@ -112,12 +112,14 @@ void CMainViewDialog::OnTimer(wxTimerEvent&)
     m_timer.Stop();
     auto* pEvent = new wxCommandEvent(wxEVT_CHOOSE_MODE, UWM_CHOOSE_MODE);
     pEvent->SetEventObject(this);
+    // Enabled by the choice itself: re-enabling first queues enough redrawing to hold the choice
+    // back by a few hundred milliseconds.
     GetEventHandler()->QueueEvent(pEvent);
-    Enable();
 }
 
 void CMainViewDialog::OnChooseMode(wxCommandEvent&)
 {
+    Enable();
     // The page beside a saved profile, its .mht before its .html; a new profile starts as code.
     if (!FindFormPage(m_pDoc->m_strFilePath).empty()) {
         ShowForm();
