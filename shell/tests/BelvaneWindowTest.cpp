@@ -484,6 +484,43 @@ TEST_F(ProfileView, TheFormsFileButtonProgramsThatFileWithUnsavedChangesAndBlank
     prompts.answers = {ANSWER_NO};
 }
 
+TEST_F(ProfileView, ARefusedCorrectionKeepsTheFormAndProgrammingWorksInBothModes)
+{
+    fs::create_directories(folder.Path("bin"));
+    const std::string out = folder.Path("args.txt");
+    WriteArgsRecorder(folder.Path("bin/kestova"), out);
+    PathPrefix path(folder.Path("bin"));
+    const std::string profile = CopyExample("p");
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    const std::string original = edit.GetText();
+
+    // The form's question reaches the user through the program's own message boxes.
+    UserSets(form, "LOCK_TIME", "45\\\"00");
+    prompts.answers = {ANSWER_NO, ANSWER_NO};
+    Command(ID_VIEW_TOGGLE_FORM);
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_FORM) << "refused: the form stays";
+    Command(ID_TOOLS_PROGRAMMING);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(out)) << "refused: nothing is programmed";
+    EXPECT_EQ(prompts.asked.size(), 2u) << "No keeps the question for next time";
+    EXPECT_EQ(std::string(edit.GetText()), original);
+
+    prompts.answers = {ANSWER_YES};
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    EXPECT_NE(std::string(edit.GetText()).find("LOCK_TIME {4500}"), std::string::npos) << "corrected";
+
+    EXPECT_TRUE(IsEnabled(ID_TOOLS_PROGRAMMING));
+    Command(ID_TOOLS_PROGRAMMING);
+    EXPECT_EQ(AwaitFile(out), "1\n" + folder.Path("p/device.evc") + "\n");
+    EXPECT_EQ(prompts.asked.size(), 3u);
+    prompts.answers = {ANSWER_NO};
+}
+
 // The road of one change: a field of the form, the programming button, the compiled profile and
 // the programmer started on it.
 TEST_F(ProfileView, AChangeInTheFormReachesTheCompiledProfileAndTheProgrammer)
