@@ -7,7 +7,7 @@
 #include <wx/filehistory.h>
 
 #include "shell/BelvaneDoc.h"
-#include "shell/ProfileCodeView.h"
+#include "shell/BelvaneView.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ CBelvaneDocManager::CBelvaneDocManager(std::string settingsPath)
     Initialize();
     // The template's fields: name, filter, folder, extension, document and view type names.
     new wxDocTemplate(this, "Belvane Files", "*.ev", "", "ev", "Belvane.Document", "Belvane.View",
-                      CLASSINFO(CBelvaneDoc), CLASSINFO(CProfileCodeView));
+                      CLASSINFO(CBelvaneDoc), CLASSINFO(CBelvaneView));
     // Printing has no handler; the manager would enable it for any view.
     for (const int nId : {wxID_PRINT, wxID_PREVIEW}) {
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, nId);

@@ -13,7 +13,7 @@
 
 #include "codeeditor/ColorEdit.h"
 #include "compiler/Cp1251.h"
-#include "shell/ProfileCodeView.h"
+#include "shell/BelvaneView.h"
 #include "shell/ShellCommands.h"
 
 namespace {
@@ -128,24 +128,25 @@ CMainFrame::CMainFrame(wxDocManager* pManager)
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 
-    for (const int nId : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_UNDO, ID_EDIT_REDO}) {
+    // The view decides the edit commands, Programming and Toggle in both of its modes.
+    for (const int nId : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_UNDO), int(ID_EDIT_REDO),
+                          int(ID_PROGRAMMING), int(ID_TOGGLE_FORM_CODE)}) {
         Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, nId);
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewCommand, this, nId);
     }
-    for (const int nId : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_UNDO), int(ID_EDIT_REDO), int(ID_EDIT_FIND),
-                          int(ID_EDIT_FIND_NEXT), int(ID_EDIT_FIND_PREVIOUS), int(ID_PROGRAMMING)}) {
+    for (const int nId : {int(ID_EDIT_FIND), int(ID_EDIT_FIND_NEXT), int(ID_EDIT_FIND_PREVIOUS)}) {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCodeCommand, this, nId);
     }
     // Print has no handler; the MDI children are tabs with nothing to arrange; a second window on a
     // profile would never be saved.
     for (const int nId : {ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_WINDOW_NEW, ID_WINDOW_CASCADE,
-                          ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE, ID_TOGGLE_FORM_CODE}) {
+                          ID_WINDOW_TILE_HORZ, ID_WINDOW_ARRANGE}) {
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, nId);
         Bind(wxEVT_MENU, [](wxCommandEvent&) {}, nId);
     }
     Bind(wxEVT_MENU, &CMainFrame::OnFind, this, ID_EDIT_FIND);
     Bind(wxEVT_MENU, &CMainFrame::OnFindNext, this, ID_EDIT_FIND_NEXT);
     Bind(wxEVT_MENU, &CMainFrame::OnFindPrevious, this, ID_EDIT_FIND_PREVIOUS);
-    Bind(wxEVT_MENU, &CMainFrame::OnProgramming, this, ID_PROGRAMMING);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, ID_APP_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnViewBar, this, ID_VIEW_TOOLBAR);
     Bind(wxEVT_MENU, &CMainFrame::OnViewBar, this, ID_VIEW_STATUS_BAR);
@@ -253,15 +254,22 @@ void CMainFrame::OnUpdateCodeCommand(wxUpdateUIEvent& event)
     event.Enable(IsCodeActive());
 }
 
+CBelvaneView* CMainFrame::GetActiveBelvaneView() const
+{
+    return dynamic_cast<CBelvaneView*>(GetActiveProfileView());
+}
+
 void CMainFrame::OnEditCommand(wxCommandEvent& event)
 {
-    CColorEdit* const pEdit = GetActiveColorEdit();
-    if (!pEdit || !IsCodeActive()) {
-        return;
+    if (CBelvaneView* const pView = GetActiveBelvaneView()) {
+        pView->OnCommand(event.GetId());
     }
-    wxCommandEvent command(wxEVT_MENU, event.GetId());
-    command.SetEventObject(pEdit);
-    pEdit->GetEventHandler()->ProcessEvent(command);
+}
+
+void CMainFrame::OnUpdateViewCommand(wxUpdateUIEvent& event)
+{
+    CBelvaneView* const pView = GetActiveBelvaneView();
+    event.Enable(pView && pView->IsCommandEnabled(event.GetId()));
 }
 
 void CMainFrame::OnFind(wxCommandEvent&)
@@ -332,15 +340,6 @@ bool CMainFrame::FindInActiveView(const wxString& text, bool bMatchCase, bool bW
     SetStatusText(wxString::FromUTF8(kNotFound), FIELD_MESSAGE);
     m_beep();
     return false;
-}
-
-void CMainFrame::OnProgramming(wxCommandEvent&)
-{
-    auto* const pChild = wxDynamicCast(GetActiveChild(), wxDocMDIChildFrame);
-    auto* const pView = pChild ? dynamic_cast<CProfileCodeView*>(pChild->GetView()) : nullptr;
-    if (pView && pView->GetDialog()) {
-        pView->GetDialog()->ProgramDevice();
-    }
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&)

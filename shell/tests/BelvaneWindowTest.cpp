@@ -1,5 +1,10 @@
 // The Belvane window under the display: a profile opens coloured from its tags and a check compile.
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -7,15 +12,19 @@
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 #include <wx/wx.h>
 
 #include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "codeeditor/ColorEditEvents.h"
+#include "codeeditor/EditCommands.h"
+#include "compiler/Compile.h"
 #include "shell/BelvaneDoc.h"
+#include "form/FormCommands.h"
 #include "shell/BelvaneDocManager.h"
+#include "shell/BelvaneView.h"
 #include "shell/MainFrame.h"
-#include "shell/ProfileCodeView.h"
 #include "shell/ShellPrompts.h"
 
 namespace {
@@ -47,14 +56,14 @@ struct BelvaneWindowFixture : testing::Test {
         std::filesystem::current_path(oldFolder);
     }
 
-    CProfileCodeView* Open(const std::string& name, const std::string& bytes)
+    CBelvaneView* Open(const std::string& name, const std::string& bytes)
     {
         const std::string path = folder.Path(name);
         WriteBytes(path, bytes);
         if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
             return nullptr;
         }
-        return dynamic_cast<CProfileCodeView*>(pManager->GetCurrentView());
+        return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
     }
 
     // Sends a menu command to the main window, as choosing it does.
@@ -83,12 +92,43 @@ struct BelvaneWindowFixture : testing::Test {
         edit.GetEventHandler()->ProcessEvent(event);
     }
 
-    TextColorQuery Ask(CProfileCodeView& view, int nPos)
+    template <typename Done>
+    static bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(15))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessIdle();
+            wxMilliSleep(5);
+        }
+        return done();
+    }
+    static void Pump(std::chrono::milliseconds duration)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + duration;
+        PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration * 2);
+    }
+    // Until the view has chosen its first editor.
+    static bool WaitChosen(CBelvaneView& view)
+    {
+        return PumpUntil([&] { return view.GetDialog()->GetMode() != MODE_NONE; });
+    }
+    // Until the form shows its page filled and takes input.
+    static bool WaitForm(CBelvaneView& view)
+    {
+        CFormEditorDialog& form = view.GetDialog()->GetFormEditor();
+        return PumpUntil([&] {
+            return view.GetDialog()->GetMode() == MODE_FORM && form.IsPageLoaded() && form.IsFormFilled() &&
+                   form.IsEnabled() && !form.GetCurrentUrl().empty();
+        });
+    }
+
+    TextColorQuery Ask(CBelvaneView& view, int nPos)
     {
         TextColorQuery query;
         query.nPos = nPos;
         CTextColorEvent event(UWM_GET_TEXT_COLOR, 1002, &query);
-        view.GetDialog()->GetEventHandler()->ProcessEvent(event);
+        view.GetCodeEditor().GetEventHandler()->ProcessEvent(event);
         return query;
     }
 };
@@ -98,9 +138,9 @@ using BelvaneWindow = BelvaneWindowFixture;
 TEST_F(BelvaneWindow, NamesAreColouredFromTheCheckCompileAndTypingRecolours)
 {
     const std::string text = "M { 1 }\r\nL:\r\n#S 0 M + L #.\r\n";
-    CProfileCodeView* const pView = Open("p.ev", text);
+    CBelvaneView* const pView = Open("p.ev", text);
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetDialog()->GetEdit();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
     const std::string shown = edit.GetText();
     ASSERT_EQ(shown, "M { 1 }\nL:\n#S 0 M + L #.\n");
     EXPECT_FALSE(edit.CanUndo()) << "loading is not undoable";
@@ -121,9 +161,9 @@ TEST_F(BelvaneWindow, NamesAreColouredFromTheCheckCompileAndTypingRecolours)
 
 TEST_F(BelvaneWindow, SaveWritesCrLfAndTheClosePromptGuardsChanges)
 {
-    CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetDialog()->GetEdit();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
     auto* const pDoc = static_cast<CBelvaneDoc*>(pView->GetDocument());
 
     edit.SetSelection(edit.GetModel().GetTextLength(), edit.GetModel().GetTextLength(), false, false);
@@ -150,9 +190,9 @@ TEST_F(BelvaneWindow, ProfileThatDoesNotFitIsNotOpened)
 
 TEST_F(BelvaneWindow, SaveAfterOpenFollowsTheTextAndTheTitleShowsIt)
 {
-    CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetDialog()->GetEdit();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
     EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "nothing to save after opening";
     EXPECT_EQ(pFrame->GetActiveChild()->GetTitle(), "p.ev");
 
@@ -175,9 +215,10 @@ TEST_F(BelvaneWindow, SaveAfterOpenFollowsTheTextAndTheTitleShowsIt)
 
 TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
 {
-    CProfileCodeView* const pView = Open("p.ev", "A { 1 }\r\n");
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
     ASSERT_NE(pView, nullptr);
-    CColorEdit& edit = pView->GetDialog()->GetEdit();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    ASSERT_TRUE(WaitChosen(*pView));
     pFrame->Raise();
     wxUIActionSimulator simulator;
     simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
@@ -196,6 +237,350 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
     runPending();
     EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "zA { 1 }\r\n");
     EXPECT_EQ(std::string(edit.GetText()), "zA { 1 }\n") << "Ctrl+S types nothing";
+}
+
+// --- the profile view: the form and the code editor of one profile ---
+
+namespace fs = std::filesystem;
+
+// A stand-in programmer that writes the count of its arguments and each one on a line.
+void WriteArgsRecorder(const std::string& path, const std::string& out)
+{
+    WriteBytes(path, "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"$a\"; done; } > \"" + out + ".tmp\"\nmv \"" +
+                         out + ".tmp\" \"" + out + "\"\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+// Puts a folder in front of PATH for one test.
+struct PathPrefix {
+    std::string strOld = std::getenv("PATH") ? std::getenv("PATH") : "";
+    explicit PathPrefix(const std::string& folder) { ::setenv("PATH", (folder + ":" + strOld).c_str(), 1); }
+    ~PathPrefix() { ::setenv("PATH", strOld.c_str(), 1); }
+};
+
+struct ProfileView : BelvaneWindowFixture {
+    // The example profile with its includes, form pages and sound file, copied into sub.
+    std::string CopyExample(const std::string& sub)
+    {
+        const fs::path to = folder.Path(sub);
+        fs::create_directories(to);
+        for (const char* name : {"device.ev", "common.ev", "sounds.ev", "sounds.psnd", "device.mht", "device.html",
+                                 "device-panel.png"}) {
+            fs::copy_file(fs::path(EXAMPLES_DIR) / name, to / name);
+        }
+        return (to / "device.ev").string();
+    }
+    CBelvaneView* OpenPath(const std::string& path)
+    {
+        if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
+            return nullptr;
+        }
+        return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
+    }
+    static std::string Js(const std::string& id) { return "document.getElementById('" + id + "')"; }
+    // What a user does in the form: types a new value into an element.
+    static void UserSets(CFormEditorDialog& form, const std::string& id, const std::string& value)
+    {
+        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = '" + value +
+                                   "'; e.dispatchEvent(new Event('input')); 1"))
+            << id;
+    }
+    static std::string Shown(CFormEditorDialog& form, const std::string& id)
+    {
+        return form.RunScript(Js(id) + ".value").value_or("?");
+    }
+    static wxPoint ElementCentre(CFormEditorDialog& form, const std::string& id)
+    {
+        const auto centre = form.RunScript("var r = " + Js(id) +
+                                           ".getBoundingClientRect(); "
+                                           "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+        int x = 0;
+        int y = 0;
+        EXPECT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
+        return form.GetWebView()->ClientToScreen(wxPoint(x, y));
+    }
+    static std::string AwaitFile(const std::string& path)
+    {
+        PumpUntil([&] { return fs::exists(path); }, std::chrono::seconds(5));
+        return ReadBytes(path);
+    }
+    static bool EndsWith(const std::string& s, const std::string& end)
+    {
+        return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+    }
+};
+
+TEST_F(ProfileView, TheFirstEditorIsTheMhtPageThenTheHtmlPageElseTheCode)
+{
+    const std::string profile = CopyExample("p");
+    struct Case {
+        std::vector<const char*> removed;
+        const char* page;  // the page shown; null for the code editor
+    };
+    const Case cases[] = {
+        {{}, "device.mht"},
+        {{"device.mht"}, "device.html"},
+        {{"device.mht", "device.html"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : c.removed) {
+            fs::remove(folder.Path(std::string("p/") + name));
+        }
+        CBelvaneView* const pView = OpenPath(profile);
+        ASSERT_NE(pView, nullptr);
+        EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_NONE) << "the choice waits half a second";
+        EXPECT_FALSE(pView->GetDialog()->IsEnabled());
+        ASSERT_TRUE(WaitChosen(*pView));
+        if (c.page) {
+            ASSERT_TRUE(WaitForm(*pView)) << c.page;
+            EXPECT_TRUE(EndsWith(pView->GetDialog()->GetFormEditor().GetCurrentUrl(), c.page))
+                << pView->GetDialog()->GetFormEditor().GetCurrentUrl();
+            EXPECT_TRUE(pView->GetDialog()->GetFormEditor().IsShown());
+            EXPECT_FALSE(pView->GetCodeEditor().IsShown());
+        } else {
+            EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+            EXPECT_TRUE(pView->GetCodeEditor().IsShown());
+        }
+        EXPECT_FALSE(pView->GetCodeEditor().GetEdit().CanUndo());
+        EXPECT_TRUE(pManager->CloseDocuments(false));
+    }
+}
+
+TEST_F(ProfileView, AProfileWithErrorsShowsPage152AndKeepsItsText)
+{
+    WriteBytes(folder.Path("p.html"), "<html><body><input id=\"A\"></body></html>");
+    CBelvaneView* const pView = Open("p.ev", "A {1}\r\nzz\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    ASSERT_TRUE(PumpUntil([&] { return form.IsPageLoaded(); }));
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_FORM);
+    EXPECT_TRUE(EndsWith(form.GetCurrentUrl(), "152")) << form.GetCurrentUrl();
+    auto* const pDoc = static_cast<CBelvaneDoc*>(pView->GetDocument());
+    EXPECT_EQ(pDoc->m_strText, "A {1}\nzz\n");
+
+    Command(ID_VIEW_TOGGLE_FORM);
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    EXPECT_TRUE(pView->GetCodeEditor().IsShown());
+    EXPECT_EQ(std::string(pView->GetCodeEditor().GetEdit().GetText()), "A {1}\nzz\n");
+    EXPECT_FALSE(pView->GetCodeEditor().GetEdit().CanUndo()) << "nothing was written into the code";
+    prompts.answers = {ANSWER_NO};
+}
+
+TEST_F(ProfileView, AFormEditShowsInTheCodeOneUndoRevertsItAndTogglingKeepsEdits)
+{
+    CBelvaneView* const pView = OpenPath(CopyExample("p"));
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    const std::string original = edit.GetText();
+    ASSERT_NE(original.find("LOCK_TIME {3000}"), std::string::npos);
+    EXPECT_EQ(Shown(form, "LOCK_TIME"), "3000");
+
+    UserSets(form, "LOCK_TIME", "4500");
+    EXPECT_TRUE(IsEnabled(ID_VIEW_TOGGLE_FORM));
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    EXPECT_NE(std::string(edit.GetText()).find("LOCK_TIME {4500}"), std::string::npos);
+    EXPECT_TRUE(IsEnabled(wxID_SAVE)) << "the form's change is unsaved";
+
+    edit.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &edit; }, std::chrono::seconds(3)));
+    ASSERT_TRUE(IsEnabled(ID_EDIT_UNDO));
+    Command(ID_EDIT_UNDO);
+    EXPECT_EQ(std::string(edit.GetText()), original) << "one undo reverts the whole form change";
+    EXPECT_FALSE(IsEnabled(ID_EDIT_UNDO));
+    EXPECT_TRUE(IsEnabled(ID_EDIT_REDO));
+    Command(ID_EDIT_REDO);
+
+    // An edit in the code survives a round through the form, and the form shows it.
+    edit.SetSelection(0, 0, false, false);
+    edit.ReplaceSelection("// note\n", true, true);
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_TRUE(WaitForm(*pView));
+    EXPECT_EQ(Shown(form, "LOCK_TIME"), "4500");
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    EXPECT_EQ(std::string(edit.GetText()).rfind("// note\n", 0), 0u);
+    EXPECT_NE(std::string(edit.GetText()).find("LOCK_TIME {4500}"), std::string::npos);
+    prompts.answers = {ANSWER_NO};
+}
+
+TEST_F(ProfileView, CopyFollowsTheFocusAndTheSelection)
+{
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    pFrame->Raise();
+    edit.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &edit; }, std::chrono::seconds(3)));
+    EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "nothing selected";
+    edit.SetSelection(0, 1, false, false);
+    EXPECT_TRUE(IsEnabled(ID_EDIT_COPY));
+    pView->GetCodeEditor().GetTree().SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != &edit; }, std::chrono::seconds(3)));
+    EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "not while the macro tree has the focus";
+    EXPECT_TRUE(IsEnabled(ID_VIEW_TOGGLE_FORM));
+}
+
+TEST_F(ProfileView, ASaveInTheFirstHalfSecondWritesTheEditorsText)
+{
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\nB { 2 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_NONE);
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    edit.SetSelection(0, 0, false, false);
+    edit.ReplaceSelection("x", true, true);
+    Command(wxID_SAVE);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_NONE) << "saved before the first editor was chosen";
+    EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "xA { 1 }\r\nB { 2 }\r\n");
+    EXPECT_TRUE(WaitChosen(*pView));
+}
+
+TEST_F(ProfileView, ANeverSavedProfileShowsPage149EvenWithAFormInTheCurrentFolder)
+{
+    CopyExample("cwd");
+    fs::copy_file(folder.Path("cwd/device.html"), folder.Path("cwd/Belvane1.html"));
+    fs::copy_file(folder.Path("cwd/device.mht"), folder.Path("cwd/Belvane1.mht"));
+    fs::current_path(folder.Path("cwd"));
+    ASSERT_NE(pManager->CreateNewDocument(), nullptr);
+    auto* const pView = dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_CODE) << "a new profile starts as code";
+    pView->GetCodeEditor().GetEdit().ReplaceSelection("##T \"p\" ##V 1 #S 0 7 #.\n", true, true);
+    Command(ID_VIEW_TOGGLE_FORM);
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    ASSERT_TRUE(PumpUntil([&] { return form.IsPageLoaded() && EndsWith(form.GetCurrentUrl(), "149"); }))
+        << form.GetCurrentUrl();
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_FORM);
+    Command(ID_VIEW_TOGGLE_FORM);
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    prompts.answers = {ANSWER_NO};
+}
+
+TEST_F(ProfileView, TheFormsFileButtonProgramsThatFileWithUnsavedChangesAndBlanksInThePath)
+{
+    fs::create_directories(folder.Path("bin"));
+    const std::string out = folder.Path("args.txt");
+    WriteArgsRecorder(folder.Path("bin/kestova"), out);
+    PathPrefix path(folder.Path("bin"));
+    const std::string profile = CopyExample("my profiles; $(id)");
+    const std::string saved = ReadBytes(profile);
+
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    UserSets(form, "LOCK_TIME", "4500");
+    ASSERT_TRUE(form.RunScript(Js("ct_programming_ex") + ".click(); 1"));
+    EXPECT_EQ(AwaitFile(out), "1\n" + folder.Path("my profiles; $(id)/sounds.psnd") + "\n");
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(ReadBytes(profile), saved) << "nothing is saved";
+    EXPECT_EQ(Shown(form, "LOCK_TIME"), "4500") << "the unsaved change stays in the form";
+    prompts.answers = {ANSWER_NO};
+}
+
+TEST_F(ProfileView, ARefusedCorrectionKeepsTheFormAndProgrammingWorksInBothModes)
+{
+    fs::create_directories(folder.Path("bin"));
+    const std::string out = folder.Path("args.txt");
+    WriteArgsRecorder(folder.Path("bin/kestova"), out);
+    PathPrefix path(folder.Path("bin"));
+    const std::string profile = CopyExample("p");
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    const std::string original = edit.GetText();
+
+    // The form's question reaches the user through the program's own message boxes.
+    UserSets(form, "LOCK_TIME", "45\\\"00");
+    prompts.answers = {ANSWER_NO, ANSWER_NO};
+    Command(ID_VIEW_TOGGLE_FORM);
+    EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_FORM) << "refused: the form stays";
+    Command(ID_TOOLS_PROGRAMMING);
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(out)) << "refused: nothing is programmed";
+    EXPECT_EQ(prompts.asked.size(), 2u) << "No keeps the question for next time";
+    EXPECT_EQ(std::string(edit.GetText()), original);
+
+    prompts.answers = {ANSWER_YES};
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    EXPECT_NE(std::string(edit.GetText()).find("LOCK_TIME {4500}"), std::string::npos) << "corrected";
+
+    EXPECT_TRUE(IsEnabled(ID_TOOLS_PROGRAMMING));
+    Command(ID_TOOLS_PROGRAMMING);
+    EXPECT_EQ(AwaitFile(out), "1\n" + folder.Path("p/device.evc") + "\n");
+    EXPECT_EQ(prompts.asked.size(), 3u);
+    prompts.answers = {ANSWER_NO};
+}
+
+// The road of one change: a field of the form, the programming button, the compiled profile and
+// the programmer started on it.
+TEST_F(ProfileView, AChangeInTheFormReachesTheCompiledProfileAndTheProgrammer)
+{
+    fs::create_directories(folder.Path("bin"));
+    const std::string out = folder.Path("args.txt");
+    WriteArgsRecorder(folder.Path("bin/kestova"), out);
+    PathPrefix path(folder.Path("bin"));
+    const std::string profile = CopyExample("site 7");
+    const std::string saved = ReadBytes(profile);
+
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+
+    // Real keys into the field, a real click on the button.
+    pFrame->Raise();
+    Pump(std::chrono::milliseconds(200));
+    wxUIActionSimulator simulator;
+    ASSERT_TRUE(form.RunScript(Js("LOCK_TIME") + ".scrollIntoView(); " + Js("LOCK_TIME") + ".select(); 1"));
+    simulator.MouseMove(ElementCentre(form, "LOCK_TIME"));
+    simulator.MouseDblClick();
+    Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(form.RunScript(Js("LOCK_TIME") + ".select(); 1"));
+    simulator.Text("4500");
+    ASSERT_TRUE(PumpUntil([&] { return Shown(form, "LOCK_TIME") == "4500"; }, std::chrono::seconds(3)))
+        << Shown(form, "LOCK_TIME");
+    ASSERT_TRUE(form.RunScript(Js("ct_programming") + ".scrollIntoView(); 1"));
+    Pump(std::chrono::milliseconds(100));
+    simulator.MouseMove(ElementCentre(form, "ct_programming"));
+    simulator.MouseClick();
+
+    const std::string compiled = folder.Path("site 7/device.evc");
+    EXPECT_EQ(AwaitFile(out), "1\n" + compiled + "\n");
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(ReadBytes(profile), saved) << "programming does not save";
+
+    // The same profile with the new value, compiled apart, gives the same bytes; the old one does not.
+    std::string changed = saved;
+    const size_t nAt = changed.find("LOCK_TIME {3000}");
+    ASSERT_NE(nAt, std::string::npos);
+    const auto compileAs = [&](const std::string& name, const std::string& text) {
+        MacroTable macros;
+        ReferenceTable references;
+        GroupTable groups;
+        MessageList messages;
+        TagList tags(1);
+        CodeBuffer code;
+        std::string file;
+        EXPECT_TRUE(cmpl_CompileProfile(folder.Path("site 7/" + name), text, &macros, &references, groups, messages,
+                                        tags, code, &file));
+        return ReadBytes(file);
+    };
+    fs::current_path(folder.Path("site 7"));
+    const std::string before = compileAs("before.ev", saved);
+    changed.replace(nAt, 16, "LOCK_TIME {4500}");
+    const std::string after = compileAs("after.ev", changed);
+    ASSERT_NE(before, after);
+    EXPECT_EQ(ReadBytes(compiled), after);
+    prompts.answers = {ANSWER_NO};
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
 #include "shell/MainFrame.h"
-#include "shell/ProfileCodeView.h"
+#include "shell/BelvaneView.h"
 #include "shell/ShellCommands.h"
 #include "shell/ShellPrompts.h"
 
@@ -50,14 +50,14 @@ struct MainFrameFixture : testing::Test {
         std::filesystem::current_path(oldFolder);
     }
 
-    CProfileCodeView* Open(const std::string& name, const std::string& bytes)
+    CBelvaneView* Open(const std::string& name, const std::string& bytes)
     {
         const std::string path = folder.Path(name);
         WriteBytes(path, bytes);
         if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
             return nullptr;
         }
-        return dynamic_cast<CProfileCodeView*>(pManager->GetCurrentView());
+        return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
     }
 
     void Command(int nId)
@@ -121,7 +121,7 @@ TEST_F(MainFrame, NewProfilesAreNumberedAndTheWindowCommandsStayOff)
 
 TEST_F(MainFrame, FindStartsFromASingleLineSelectionAndReportsMisses)
 {
-    CProfileCodeView* const pView = Open("p.ev", "alpha\r\nbeta\r\nalpha\r\n");
+    CBelvaneView* const pView = Open("p.ev", "alpha\r\nbeta\r\nalpha\r\n");
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = *pView->GetColorEdit();
 
@@ -177,7 +177,7 @@ TEST_F(MainFrame, FindStartsFromASingleLineSelectionAndReportsMisses)
 
 TEST_F(MainFrame, F3AndCtrlFOnTheKeyboard)
 {
-    CProfileCodeView* const pView = Open("p.ev", "one\r\ntwo\r\n");
+    CBelvaneView* const pView = Open("p.ev", "one\r\ntwo\r\n");
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = *pView->GetColorEdit();
     pFrame->Raise();
@@ -198,8 +198,8 @@ TEST_F(MainFrame, F3AndCtrlFOnTheKeyboard)
 
 TEST_F(MainFrame, ExitAsksForEveryChangedProfileAndCancelKeepsTheProgram)
 {
-    CProfileCodeView* const pFirst = Open("a.ev", "A { 1 }\r\n");
-    CProfileCodeView* const pSecond = Open("b.ev", "B { 2 }\r\n");
+    CBelvaneView* const pFirst = Open("a.ev", "A { 1 }\r\n");
+    CBelvaneView* const pSecond = Open("b.ev", "B { 2 }\r\n");
     ASSERT_TRUE(pFirst && pSecond);
     pFirst->GetColorEdit()->ReplaceSelection("x", true, true);
     pSecond->GetColorEdit()->ReplaceSelection("y", true, true);

@@ -9,6 +9,7 @@
 
 #include "shell/ProfileView.h"
 
+class CBelvaneView;
 class CColorEdit;
 
 // Menu 128 (no profile open) and menu 129 (a profile open).
@@ -30,6 +31,7 @@ public:
 
 private:
     IProfileView* GetActiveProfileView() const;
+    CBelvaneView* GetActiveBelvaneView() const;
     CColorEdit* GetActiveColorEdit() const;
     bool IsCodeActive() const;
     void CreateBars();
@@ -37,12 +39,12 @@ private:
 
     void OnEditCommand(wxCommandEvent& event);
     void OnUpdateCodeCommand(wxUpdateUIEvent& event);
+    void OnUpdateViewCommand(wxUpdateUIEvent& event);
     void OnFind(wxCommandEvent& event);
     void OnFindNext(wxCommandEvent& event);
     void OnFindPrevious(wxCommandEvent& event);
     void OnFindDialog(wxFindDialogEvent& event);
     void OnFindDialogClose(wxFindDialogEvent& event);
-    void OnProgramming(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnDropFiles(wxDropFilesEvent& event);
     void OnViewBar(wxCommandEvent& event);

@@ -1,0 +1,353 @@
+#include "shell/BelvaneView.h"
+#include "shell/ChildFrame.h"
+
+#include <cstdlib>
+
+#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "codeeditor/EditCommands.h"
+#include "codeeditor/ProgramLauncher.h"
+#include "form/FormCommands.h"
+#include "form/FormPrompts.h"
+#include "shell/BelvaneDoc.h"
+#include "shell/ShellPrompts.h"
+
+wxDEFINE_EVENT(wxEVT_CHOOSE_MODE, wxCommandEvent);
+
+namespace {
+
+enum { TIMER_CHOOSE_MODE = 1 };
+
+// The form asks the user through the shell's prompts, so that both speak alike.
+class CShellFormPrompts final : public IFormPrompts {
+public:
+    FormPromptAnswer MessageBox(const std::string& text, FormPromptButtons buttons) override
+    {
+        const PromptAnswer answer = ShellPrompts().MessageBox(
+            text, buttons == FORM_PROMPT_YES_NO ? PROMPT_YES_NO : PROMPT_OK, PROMPT_ICON_WARNING);
+        switch (answer) {
+        case ANSWER_YES: return FORM_ANSWER_YES;
+        case ANSWER_OK: return buttons == FORM_PROMPT_OK ? FORM_ANSWER_OK : FORM_ANSWER_NO;
+        default: return buttons == FORM_PROMPT_OK ? FORM_ANSWER_OK : FORM_ANSWER_NO;
+        }
+    }
+};
+
+CShellFormPrompts g_shellFormPrompts;
+
+}  // namespace
+
+// --- the form's view of the document and the code editor ---
+
+std::string& CMainViewDialog::CFormDocument::GetFormText()
+{
+    return m_pDoc->m_strText;
+}
+
+const TagList& CMainViewDialog::CFormDocument::GetFormTags() const
+{
+    return m_pDoc->m_tags;
+}
+
+std::string CMainViewDialog::CFormDocument::GetFormFilePath() const
+{
+    return m_pDoc->m_strFilePath;
+}
+
+std::string CMainViewDialog::CFormCodeEditor::GetText() const
+{
+    return m_pDialog->GetCodeEditor().GetEdit().GetText();
+}
+
+bool CMainViewDialog::CFormCodeEditor::SetText(std::string_view text)
+{
+    return m_pDialog->GetCodeEditor().GetEdit().SetText(text);
+}
+
+bool CMainViewDialog::CFormCodeEditor::CheckProfile()
+{
+    return m_pDialog->GetCodeEditor().CheckProfile();
+}
+
+// --- CMainViewDialog ---
+
+CMainViewDialog::CMainViewDialog(CBelvaneDoc* pDoc)
+    : m_pDoc(pDoc), m_formDocument(pDoc), m_formCodeEditor(this), m_timer(this, TIMER_CHOOSE_MODE)
+{
+}
+
+CMainViewDialog::~CMainViewDialog()
+{
+    m_timer.Stop();
+}
+
+bool CMainViewDialog::Create(wxWindow* pParent)
+{
+    if (!wxPanel::Create(pParent, wxID_ANY, wxDefaultPosition, pParent->GetClientSize(), wxTAB_TRAVERSAL)) {
+        return false;
+    }
+    m_pFormEditor = new CFormEditorDialog(this, &m_formDocument, this);
+    m_pCodeEditor = new CCodeEditorDialog(m_pDoc);
+    if (!m_pCodeEditor->Create(this)) {
+        delete m_pCodeEditor;
+        m_pCodeEditor = nullptr;
+        return false;
+    }
+    m_pCodeEditor->Hide();
+    m_pFormEditor->ShowResourcePage(FORM_PAGE_LOADING);
+
+    Bind(wxEVT_TIMER, &CMainViewDialog::OnTimer, this, TIMER_CHOOSE_MODE);
+    Bind(wxEVT_CHOOSE_MODE, &CMainViewDialog::OnChooseMode, this, UWM_CHOOSE_MODE);
+    Bind(wxEVT_SIZE, &CMainViewDialog::OnSize, this);
+    m_timer.StartOnce(CHOOSE_MODE_DELAY_MS);
+    Disable();
+    return true;
+}
+
+void CMainViewDialog::OnTimer(wxTimerEvent&)
+{
+    m_timer.Stop();
+    auto* pEvent = new wxCommandEvent(wxEVT_CHOOSE_MODE, UWM_CHOOSE_MODE);
+    pEvent->SetEventObject(this);
+    // Enabled by the choice itself: re-enabling first queues enough redrawing to hold the choice
+    // back by a few hundred milliseconds.
+    GetEventHandler()->QueueEvent(pEvent);
+}
+
+void CMainViewDialog::OnChooseMode(wxCommandEvent&)
+{
+    Enable();
+    // The page beside a saved profile, its .mht before its .html; a new profile starts as code.
+    if (!FindFormPage(m_pDoc->m_strFilePath).empty()) {
+        ShowForm();
+    } else {
+        ShowCode();
+    }
+    m_pCodeEditor->GetEdit().ResetUndo();
+}
+
+void CMainViewDialog::OnSize(wxSizeEvent& event)
+{
+    const wxSize size = GetClientSize();
+    if (size.x > 0 && size.y > 0 && m_pFormEditor && m_pCodeEditor) {
+        m_pFormEditor->SetSize(0, 0, size.x, size.y);
+        m_pCodeEditor->SetSize(0, 0, size.x, size.y);
+    }
+    event.Skip();
+}
+
+void CMainViewDialog::ShowForm()
+{
+    wxBusyCursor wait;
+    m_nMode = MODE_FORM;
+    m_pDoc->m_strText = m_pCodeEditor->GetEdit().GetText();
+    const bool bCheckOk = m_pCodeEditor->CheckProfile();
+    // A never-saved profile fails the check for want of a file, but what it lacks is a form page.
+    const bool bSaved = !m_pDoc->m_strFilePath.empty();
+    m_pFormEditor->ShowProfileForm(bSaved && !bCheckOk);
+    m_pCodeEditor->Hide();
+    m_pFormEditor->Show();
+}
+
+void CMainViewDialog::ShowCode()
+{
+    wxBusyCursor wait;
+    if (!ApplyForm()) {
+        return;
+    }
+    m_pFormEditor->Hide();
+    m_pCodeEditor->Show();
+    m_nMode = MODE_CODE;
+    m_pFormEditor->ShowResourcePage(FORM_PAGE_LOADING);
+    m_pCodeEditor->GetEdit().SetFocus();
+}
+
+bool CMainViewDialog::ApplyForm()
+{
+    return ApplyFormValues(*m_pFormEditor, m_pCodeEditor ? &m_formCodeEditor : nullptr);
+}
+
+void CMainViewDialog::Programming()
+{
+    if (m_nMode == MODE_FORM) {
+        wxBusyCursor wait;
+        if (!ApplyForm()) {
+            return;
+        }
+    }
+    m_pCodeEditor->ProgramDevice();
+}
+
+void CMainViewDialog::Toggle()
+{
+    if (m_nMode == MODE_CODE) {
+        ShowForm();
+    } else {
+        ShowCode();
+    }
+}
+
+void CMainViewDialog::ProgramFile(const std::string& path)
+{
+    wxBusyCursor wait;
+    // The programmer beside this program first, else on PATH; the path is its one argument, no shell.
+    const char* const searchPath = std::getenv("PATH");
+    const std::string program = FindProgram("kestova", ExecutableDir(), searchPath ? searchPath : "");
+    std::string error;
+    if (program.empty() || !StartProgram(program, {path}, error)) {
+        ShellPrompts().MessageBox("Не удалось запустить программатор!", PROMPT_OK, PROMPT_ICON_WARNING);
+    }
+    m_pFormEditor->Refresh();
+    m_pFormEditor->Update();
+}
+
+// --- CBelvaneView ---
+
+wxIMPLEMENT_DYNAMIC_CLASS(CBelvaneView, wxView);
+
+bool CBelvaneView::OnCreate(wxDocument* pDoc, long)
+{
+    CChildFrame* const pFrame = CreateChildFrame(pDoc, this);
+    if (!pFrame) {
+        return false;
+    }
+    SetFormPrompts(&g_shellFormPrompts);
+    m_pDialog = new CMainViewDialog(static_cast<CBelvaneDoc*>(pDoc));
+    if (!m_pDialog->Create(pFrame)) {
+        m_pDialog->Destroy();
+        m_pDialog = nullptr;
+        return false;
+    }
+    SetFrame(pFrame);
+    pFrame->Show();
+    Activate(true);
+    return true;
+}
+
+void CBelvaneView::OnUpdate(wxView*, wxObject*)
+{
+    m_pDialog->GetCodeEditor().LoadDocumentText();
+    m_bTextTakenOver = true;
+    static_cast<CBelvaneDoc*>(GetDocument())->UpdateModifiedMark();
+}
+
+bool CBelvaneView::OnClose(bool bDeleteWindow)
+{
+    // The document manager has run the close prompt before it closes the views.
+    Activate(false);
+    if (bDeleteWindow && m_pDialog) {
+        m_pDialog->Destroy();
+        m_pDialog = nullptr;
+    }
+    return true;
+}
+
+void CBelvaneView::OnActivateView(bool bActivate, wxView*, wxView*)
+{
+    if (bActivate && m_pDialog) {
+        static_cast<CBelvaneDoc*>(GetDocument())->SetCurrentFolder();
+        if (m_bTextTakenOver) {
+            m_pDialog->GetCodeEditor().CheckProfile();
+        }
+    }
+}
+
+ViewMode CBelvaneView::GetMode() const
+{
+    if (!m_pDialog || !m_bTextTakenOver) {
+        return MODE_NONE;
+    }
+    // In the first half second the code editor already holds the text without the file's CRs.
+    return m_pDialog->GetMode() == MODE_FORM ? MODE_FORM : MODE_CODE;
+}
+
+std::string CBelvaneView::GetCodeEditorText() const
+{
+    return m_pDialog->GetCodeEditor().GetEdit().GetText();
+}
+
+bool CBelvaneView::ApplyForm()
+{
+    return m_pDialog->ApplyForm();
+}
+
+bool CBelvaneView::IsViewCommand(int nId)
+{
+    switch (nId) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO:
+    case ID_EDIT_SELECT_ALL:
+    case ID_TOOLS_PROGRAMMING:
+    case ID_VIEW_TOGGLE_FORM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CBelvaneView::OnCommand(int nId)
+{
+    if (!m_pDialog) {
+        return;
+    }
+    switch (nId) {
+    case ID_TOOLS_PROGRAMMING:
+        m_pDialog->Programming();
+        return;
+    case ID_VIEW_TOGGLE_FORM:
+        m_pDialog->Toggle();
+        return;
+    default:
+        break;
+    }
+    if (!IsCommandEnabled(nId)) {
+        return;
+    }
+    CColorEdit& edit = m_pDialog->GetCodeEditor().GetEdit();
+    wxCommandEvent command(wxEVT_MENU, nId);
+    command.SetEventObject(&edit);
+    edit.GetEventHandler()->ProcessEvent(command);
+    static_cast<CBelvaneDoc*>(GetDocument())->UpdateModifiedMark();
+}
+
+bool CBelvaneView::IsCommandEnabled(int nId) const
+{
+    if (!m_pDialog) {
+        return false;
+    }
+    if (nId == ID_TOOLS_PROGRAMMING || nId == ID_VIEW_TOGGLE_FORM) {
+        return true;
+    }
+    CColorEdit& edit = m_pDialog->GetCodeEditor().GetEdit();
+    if (wxWindow::FindFocus() != &edit) {
+        return false;
+    }
+    switch (nId) {
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+        return edit.HasSelection();
+    case ID_EDIT_PASTE: {
+        // Update-UI also runs while the clipboard waits for its owner; it must not open it again.
+        if (wxTheClipboard->IsOpened()) {
+            return true;
+        }
+        wxClipboardLocker lock;
+        return !!lock && wxTheClipboard->IsSupported(wxDF_UNICODETEXT);
+    }
+    case ID_EDIT_UNDO:
+        return edit.CanUndo();
+    case ID_EDIT_REDO:
+        return edit.CanRedo();
+    case ID_EDIT_SELECT_ALL:
+        return true;
+    default:
+        return false;
+    }
+}
