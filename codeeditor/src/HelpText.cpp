@@ -5,6 +5,14 @@
 
 namespace {
 
+// The help texts, as code page 1251 bytes.
+constexpr std::string_view kMacroHead = "Макрос <b>"_cp1251;
+constexpr std::string_view kDefinedIn = "Определён в файле:<br><a href=\""_cp1251;
+constexpr std::string_view kCurrentFile = " (текущий файл)"_cp1251;
+constexpr std::string_view kDefinition = "<br><br>Определение макроса: <pre>{"_cp1251;
+constexpr std::string_view kNoGroup = "Макросы не принадлежащие ни одной из групп"_cp1251;
+constexpr std::string_view kGroupHead = "Группа макросов <b>"_cp1251;
+
 // A file system path (UTF-8, or code page 1251 bytes when it is not UTF-8) as page text.
 std::string PathAsText(std::string_view path)
 {
@@ -56,14 +64,14 @@ std::string MacroHelp(const MacroRecord& macro, std::string_view documentPath)
     // The folder that holds the file, as a link the desktop opens in its file manager.
     const std::string folderUrl = !folder.empty() && folder.front() == '/' ? htmltext::FileUrl(folder) : "";
 
-    std::string help("Макрос <b>"_cp1251);
+    std::string help(kMacroHead);
     help += EscapeHtml(macro.strName);
     help += "</b><br><br>";
     if (!macro.strDescription.empty()) {
         help += macro.strDescription;
         help += "<br><br>";
     }
-    help += "Определён в файле:<br><a href=\""_cp1251;
+    help += kDefinedIn;
     help += folderUrl;
     help += "\" target=_blank title=\"";
     help += EscapeHtml(PathAsText(file));
@@ -71,9 +79,9 @@ std::string MacroHelp(const MacroRecord& macro, std::string_view documentPath)
     help += EscapeHtml(PathAsText(fileName));
     help += "</a>";
     if (file == documentPath) {
-        help += " (текущий файл)"_cp1251;
+        help += kCurrentFile;
     }
-    help += "<br><br>Определение макроса: <pre>{"_cp1251;
+    help += kDefinition;
     help += EscapeHtml(macro.strBody);
     help += "}</pre>";
     return help;
@@ -88,10 +96,10 @@ std::string MacroHelpByName(std::string_view name, const MacroTable& macros, std
 std::string GroupHelp(std::string_view group, const GroupTable& groups)
 {
     if (group.empty()) {
-        return std::string("Макросы не принадлежащие ни одной из групп"_cp1251);
+        return std::string(kNoGroup);
     }
     const GroupRecord* record = groups.FindGroup(group);
-    std::string help("Группа макросов <b>"_cp1251);
+    std::string help(kGroupHead);
     help += EscapeHtml(group);
     help += "</b><br><br>";
     if (record) {
