@@ -13,7 +13,9 @@
 #include "codeeditor/ProgramLauncher.h"
 #include "form/FormCommands.h"
 #include "form/FormPrompts.h"
+#include "form/SettingsForm.h"
 #include "shell/BelvaneDoc.h"
+#include "shell/ShellCommands.h"
 #include "shell/ShellPrompts.h"
 
 wxDEFINE_EVENT(wxEVT_CHOOSE_MODE, wxCommandEvent);
@@ -191,6 +193,25 @@ void CMainViewDialog::Toggle()
     }
 }
 
+bool CMainViewDialog::CanCreateForm() const
+{
+    return !m_pDoc->m_strFilePath.empty() && FindFormPage(m_pDoc->m_strFilePath).empty();
+}
+
+void CMainViewDialog::CreateForm()
+{
+    wxBusyCursor wait;
+    // From the text being edited, so that the page binds what the user sees; the profile's file
+    // gives the page its name and folder.
+    std::string page;
+    std::string error;
+    if (!WriteSettingsForm(m_pDoc->m_strFilePath, std::string(m_pCodeEditor->GetEdit().GetText()), page, error)) {
+        ShellPrompts().MessageBox(error, PROMPT_OK, PROMPT_ICON_WARNING);
+        return;
+    }
+    ShowForm();
+}
+
 void CMainViewDialog::ProgramFile(const std::string& path)
 {
     wxBusyCursor wait;
@@ -286,6 +307,7 @@ bool CBelvaneView::IsViewCommand(int nId)
     case ID_EDIT_SELECT_ALL:
     case ID_TOOLS_PROGRAMMING:
     case ID_VIEW_TOGGLE_FORM:
+    case ID_TOOLS_CREATE_FORM:
         return true;
     default:
         return false;
@@ -303,6 +325,11 @@ void CBelvaneView::OnCommand(int nId)
         return;
     case ID_VIEW_TOGGLE_FORM:
         m_pDialog->Toggle();
+        return;
+    case ID_TOOLS_CREATE_FORM:
+        if (IsCommandEnabled(nId)) {
+            m_pDialog->CreateForm();
+        }
         return;
     default:
         break;
@@ -324,6 +351,9 @@ bool CBelvaneView::IsCommandEnabled(int nId) const
     }
     if (nId == ID_TOOLS_PROGRAMMING || nId == ID_VIEW_TOGGLE_FORM) {
         return true;
+    }
+    if (nId == ID_TOOLS_CREATE_FORM) {
+        return m_pDialog->GetMode() != MODE_NONE && m_pDialog->CanCreateForm();
     }
     CColorEdit& edit = m_pDialog->GetCodeEditor().GetEdit();
     if (wxWindow::FindFocus() != &edit) {

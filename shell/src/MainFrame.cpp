@@ -87,6 +87,8 @@ wxMenuBar* CreateMenu129()
     pEdit->Append(ID_EDIT_FIND_PREVIOUS, "Find Pre&vious\tShift+F3", "Find previous specified text");
     auto* const pTools = new wxMenu;
     pTools->Append(ID_PROGRAMMING, "&Programming\tCtrl+D", "Start programming");
+    pTools->Append(ID_TOOLS_CREATE_FORM, wxString::FromUTF8("Создать форму настройки..."),
+                   wxString::FromUTF8("Записать рядом с профилем первую форму настройки и показать её"));
     auto* const pWindow = new wxMenu;
     pWindow->Append(ID_WINDOW_NEW, "&New Window", "Open another window for the active document");
     pWindow->Append(ID_WINDOW_CASCADE, "&Cascade", "Arrange windows so they overlap");
@@ -128,9 +130,9 @@ CMainFrame::CMainFrame(wxDocManager* pManager)
     };
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
 
-    // The view decides the edit commands, Programming and Toggle in both of its modes.
+    // The view decides the edit commands, Programming, Toggle and the new form in both of its modes.
     for (const int nId : {int(ID_EDIT_COPY), int(ID_EDIT_CUT), int(ID_EDIT_PASTE), int(ID_EDIT_UNDO), int(ID_EDIT_REDO),
-                          int(ID_PROGRAMMING), int(ID_TOGGLE_FORM_CODE)}) {
+                          int(ID_PROGRAMMING), int(ID_TOGGLE_FORM_CODE), int(ID_TOOLS_CREATE_FORM)}) {
         Bind(wxEVT_MENU, &CMainFrame::OnEditCommand, this, nId);
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateViewCommand, this, nId);
     }

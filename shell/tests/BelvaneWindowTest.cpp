@@ -25,6 +25,7 @@
 #include "shell/BelvaneDocManager.h"
 #include "shell/BelvaneView.h"
 #include "shell/MainFrame.h"
+#include "shell/ShellCommands.h"
 #include "shell/ShellPrompts.h"
 
 namespace {
@@ -518,6 +519,111 @@ TEST_F(ProfileView, ARefusedCorrectionKeepsTheFormAndProgrammingWorksInBothModes
     EXPECT_EQ(AwaitFile(out), "1\n" + folder.Path("p/device.evc") + "\n");
     EXPECT_EQ(prompts.asked.size(), 3u);
     prompts.answers = {ANSWER_NO};
+}
+
+// Tools writes a first form for a profile without one; the form then changes only what the user changed.
+TEST_F(ProfileView, ToolsWritesAFormThatChangesOnlyTheValueTheUserChanged)
+{
+    const std::string profile = CopyExample("p");
+    fs::remove(folder.Path("p/device.mht"));
+    fs::remove(folder.Path("p/device.html"));
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    EXPECT_FALSE(IsEnabled(ID_TOOLS_CREATE_FORM)) << "not before the first editor is chosen";
+    ASSERT_TRUE(WaitChosen(*pView));
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    const std::string original = edit.GetText();
+
+    ASSERT_TRUE(IsEnabled(ID_TOOLS_CREATE_FORM));
+    Command(ID_TOOLS_CREATE_FORM);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    EXPECT_TRUE(EndsWith(form.GetCurrentUrl(), "device.html")) << form.GetCurrentUrl();
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_FALSE(IsEnabled(ID_TOOLS_CREATE_FORM)) << "a page is never written over";
+    EXPECT_EQ(Shown(form, "LOCK_TIME"), "3000");
+    EXPECT_EQ(form.RunScript(Js("NIGHT_MODE") + ".checked ? 'on' : 'off'").value_or("?"), "on");
+
+    UserSets(form, "LOCK_TIME", "4500");
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    std::string expected = original;
+    expected.replace(expected.find("LOCK_TIME {3000}"), 16, "LOCK_TIME {4500}");
+    EXPECT_EQ(std::string(edit.GetText()), expected);
+
+    // A real click on a checkbox of the written page.
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_TRUE(WaitForm(*pView));
+    pFrame->Raise();
+    Pump(std::chrono::milliseconds(200));
+    ASSERT_TRUE(form.RunScript(Js("NIGHT_MODE") + ".scrollIntoView(); 1"));
+    Pump(std::chrono::milliseconds(100));
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(ElementCentre(form, "NIGHT_MODE"));
+    simulator.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return form.RunScript(Js("NIGHT_MODE") + ".checked ? 'on' : 'off'") == "off"; },
+                          std::chrono::seconds(3)));
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
+    expected.replace(expected.find("NIGHT_MODE {1}"), 14, "NIGHT_MODE {0}");
+    EXPECT_EQ(std::string(edit.GetText()), expected);
+    prompts.answers = {ANSWER_NO};
+}
+
+// The form is written from the text being edited; without a file, with a page or with errors there is none.
+TEST_F(ProfileView, ToolsWritesTheFormOfTheEditedTextAndOnlyWhereItCan)
+{
+    CBelvaneView* const pView = Open("q.ev", "A {1}\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    edit.SetSelection(0, 0, false, false);
+    edit.ReplaceSelection("// unsaved\nB {7}\n", true, true);
+    // On the keyboard: Alt+T opens Tools on its first item, the form command is the next one.
+    pFrame->Raise();
+    edit.SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &edit; }, std::chrono::seconds(3)));
+    wxUIActionSimulator simulator;
+    simulator.Char('t', wxMOD_ALT);
+    Pump(std::chrono::milliseconds(300));
+    simulator.Char(WXK_DOWN);
+    Pump(std::chrono::milliseconds(100));
+    simulator.Char(WXK_RETURN);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    EXPECT_EQ(Shown(form, "B"), "7");
+    EXPECT_EQ(form.RunScript(Js("A") + ".type").value_or("?"), "checkbox");
+    EXPECT_EQ(ReadBytes(folder.Path("q.ev")), "A {1}\r\n") << "writing the form saves nothing";
+    const std::string page = ReadBytes(folder.Path("q.html"));
+    EXPECT_NE(page.find("charset=\"windows-1251\""), std::string::npos);
+    Command(ID_TOOLS_CREATE_FORM);
+    EXPECT_EQ(ReadBytes(folder.Path("q.html")), page);
+    prompts.answers = {ANSWER_NO};
+    ASSERT_TRUE(pManager->CloseDocuments(false));
+
+    WriteBytes(folder.Path("m.mht"), "archive");
+    ASSERT_NE(Open("m.ev", "A { 1 }\r\n"), nullptr);
+    ASSERT_TRUE(WaitChosen(*static_cast<CBelvaneView*>(pManager->GetCurrentView())));
+    EXPECT_FALSE(IsEnabled(ID_TOOLS_CREATE_FORM)) << "the profile has a page";
+    ASSERT_TRUE(pManager->CloseDocuments(false));
+
+    Command(ID_FILE_NEW);
+    ASSERT_TRUE(WaitChosen(*static_cast<CBelvaneView*>(pManager->GetCurrentView())));
+    EXPECT_FALSE(IsEnabled(ID_TOOLS_CREATE_FORM)) << "a profile never saved has no place for a page";
+    ASSERT_TRUE(pManager->CloseDocuments(false));
+
+    CBelvaneView* const pBroken = Open("broken.ev", "A { 1 \r\n");
+    ASSERT_NE(pBroken, nullptr);
+    ASSERT_TRUE(WaitChosen(*pBroken));
+    ASSERT_TRUE(IsEnabled(ID_TOOLS_CREATE_FORM));
+    prompts.asked.clear();
+    prompts.answers = {ANSWER_OK};
+    Command(ID_TOOLS_CREATE_FORM);
+    ASSERT_EQ(prompts.asked.size(), 1u);
+    EXPECT_EQ(prompts.asked[0].rfind("Профиль содержит ошибки.", 0), 0u) << prompts.asked[0];
+    EXPECT_FALSE(fs::exists(folder.Path("broken.html")));
+    EXPECT_EQ(pBroken->GetDialog()->GetMode(), MODE_CODE);
 }
 
 // The road of one change: a field of the form, the programming button, the compiled profile and

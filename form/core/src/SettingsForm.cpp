@@ -191,6 +191,21 @@ bool WriteNewFile(const std::string& path, std::string_view bytes, int& error) {
 }  // namespace
 
 bool WriteSettingsForm(const std::string& profilePath, std::string& pagePath, std::string& error) {
+    pagePath = GetFormHtmlPath(profilePath);
+    if (profilePath.empty()) {
+        error = "Сохраните профиль.";
+        return false;
+    }
+    std::string bytes;
+    if (const int readError = cmpl_ReadFile(profilePath, bytes); readError != 0) {
+        error = "Не удалось прочитать " + Cp1251ToUtf8(profilePath) + ": " + std::strerror(readError);
+        return false;
+    }
+    return WriteSettingsForm(profilePath, cmpl_EditorText(bytes), pagePath, error);
+}
+
+bool WriteSettingsForm(const std::string& profilePath, const std::string& text, std::string& pagePath,
+                       std::string& error) {
     const std::string mht = GetFormMhtPath(profilePath);
     const std::string html = GetFormHtmlPath(profilePath);
     pagePath = html;
@@ -205,12 +220,6 @@ bool WriteSettingsForm(const std::string& profilePath, std::string& pagePath, st
         }
     }
 
-    std::string bytes;
-    if (const int readError = cmpl_ReadFile(profilePath, bytes); readError != 0) {
-        error = "Не удалось прочитать " + Cp1251ToUtf8(profilePath) + ": " + std::strerror(readError);
-        return false;
-    }
-    const std::string text = cmpl_EditorText(bytes);
     MacroTable macros;
     ReferenceTable references;
     GroupTable groups;

@@ -37,6 +37,9 @@ public:
     // Programming 32786: in form mode the form is applied first.
     void Programming();
     void Toggle();
+    // A saved profile without a form page gets one written from its text, and shows it.
+    bool CanCreateForm() const;
+    void CreateForm();
 
     ViewMode GetMode() const { return m_nMode; }
     CFormEditorDialog& GetFormEditor() { return *m_pFormEditor; }

@@ -1,7 +1,8 @@
 #pragma once
 // Command ids of Belvane's menus, toolbar and accelerators. wx refuses menu ids above 32767, so the
 // framework's commands use wx's standard ids and the program's own commands (32786 Programming,
-// 32796 Find Next, 32797 Find Previous, 32802 Toggle form/code) the same numbers less 10000. The
+// 32796 Find Next, 32797 Find Previous, 32802 Toggle form/code) the same numbers less 10000; the
+// command that writes a settings form has the next free one. The
 // settings form sends some of them too, so those come from its header.
 
 #include <wx/defs.h>
@@ -29,4 +30,6 @@ enum ShellCommandId {
     ID_EDIT_FIND_NEXT = 22796,
     ID_EDIT_FIND_PREVIOUS = 22797,
     ID_TOGGLE_FORM_CODE = ID_VIEW_TOGGLE_FORM,
+    // Writes a first settings form beside a saved profile that has none.
+    ID_TOOLS_CREATE_FORM = 22803,
 };

@@ -18,3 +18,7 @@ std::string GenerateSettingsForm(const std::string& profilePath, const std::stri
 // as NAME.html beside it. Never overwrites: an existing .html or .mht page is an
 // error. Returns true and the page's path, or false and a message (UTF-8).
 bool WriteSettingsForm(const std::string& profilePath, std::string& pagePath, std::string& error);
+// The same for the profile's text as an editor holds it (code page 1251, LF line ends), for
+// a profile whose file is profilePath.
+bool WriteSettingsForm(const std::string& profilePath, const std::string& text, std::string& pagePath,
+                       std::string& error);
