@@ -342,6 +342,10 @@ TEST_F(ProfileView, TheFirstEditorIsTheMhtPageThenTheHtmlPageElseTheCode)
             EXPECT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
             EXPECT_TRUE(pView->GetCodeEditor().IsShown());
         }
+        // Find searches the code only.
+        for (const int nId : {int(ID_EDIT_FIND), int(ID_EDIT_FIND_NEXT), int(ID_EDIT_FIND_PREVIOUS)}) {
+            EXPECT_EQ(IsEnabled(nId), c.page == nullptr) << nId << " with " << (c.page ? c.page : "the code");
+        }
         EXPECT_FALSE(pView->GetCodeEditor().GetEdit().CanUndo());
         EXPECT_TRUE(pManager->CloseDocuments(false));
     }
