@@ -29,6 +29,10 @@ if(SUITE_GUI AND NOT SUITE_FUZZ)
   pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 endif()
 
+# Tests that run the suite's programs as child processes.
+add_library(suite_child_process STATIC ${PROJECT_SOURCE_DIR}/testsupport/ChildProcess.cpp)
+target_include_directories(suite_child_process PUBLIC ${PROJECT_SOURCE_DIR}/testsupport)
+
 # The main of every binary of windowed tests: one wx application for all its tests.
 if(SUITE_GUI AND NOT SUITE_FUZZ)
   add_library(suite_wx_test_main STATIC ${PROJECT_SOURCE_DIR}/testsupport/WxTestMain.cpp)

@@ -15,6 +15,7 @@
 #include <wx/webview.h>
 #include <wx/wx.h>
 
+#include "ChildProcess.h"
 #include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "codeeditor/ColorEditEvents.h"
@@ -630,8 +631,8 @@ TEST_F(ProfileView, ToolsWritesTheFormOfTheEditedTextAndOnlyWhereItCan)
     EXPECT_EQ(pBroken->GetDialog()->GetMode(), MODE_CODE);
 }
 
-// The road of one change: a field of the form, the programming button, the compiled profile and
-// the programmer started on it.
+// The road of one change: a field of the form, the programming button, the compiled profile, the
+// programmer started on it, and the device that receives it.
 TEST_F(ProfileView, AChangeInTheFormReachesTheCompiledProfileAndTheProgrammer)
 {
     fs::create_directories(folder.Path("bin"));
@@ -690,6 +691,19 @@ TEST_F(ProfileView, AChangeInTheFormReachesTheCompiledProfileAndTheProgrammer)
     const std::string after = compileAs("after.ev", changed);
     ASSERT_NE(before, after);
     EXPECT_EQ(ReadBytes(compiled), after);
+
+    // The programmer's command line sends the file the stand-in was given to a device on the line.
+    const std::string recorded = ReadBytes(out);
+    const std::string argument = recorded.substr(2, recorded.size() - 3);
+    const std::string port = folder.Path("port");
+    const std::string received = folder.Path("received.img");
+    CBackgroundChild device(KESTOVA_DEVSIM, {"--link", port, "--output", received, "--seconds", "60"});
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(port); }, std::chrono::seconds(5)));
+    const ChildResult sent = RunChild(KESTOVA_CLI, {"program", "--port", port, "--address", "1", argument},
+                                      std::chrono::seconds(30));
+    EXPECT_EQ(sent.nExitCode, 0) << sent.strOut << sent.strErr;
+    EXPECT_EQ(AwaitFile(received), after) << "the device received the compiled profile byte for byte";
+    EXPECT_EQ(device.Stop(), 0);
     prompts.answers = {ANSWER_NO};
 }
 
