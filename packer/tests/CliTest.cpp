@@ -1,57 +1,17 @@
 // harlune-cli: pack, list and unpack, their output and exit codes.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "packer/PlaybackImage.h"
 #include "packer/SoundContainer.h"
 #include "packer/WavReader.h"
 
-extern char** environ;
-
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs harlune-cli with args, collecting what it prints.
-CliRun RunCli(const TempDir& dir, std::vector<std::string> args, const char* program = HARLUNE_CLI)
-{
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const std::string outPath = dir.File("cli.out");
-    const std::string errPath = dir.File("cli.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    CliRun run;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const std::vector<uint8_t> out = ReadBytes(outPath);
-    const std::vector<uint8_t> err = ReadBytes(errPath);
-    run.out.assign(out.begin(), out.end());
-    run.err.assign(err.begin(), err.end());
-    return run;
-}
 
 std::string WriteWav(const TempDir& dir, const std::string& name, WavLayout layout = {})
 {
@@ -68,7 +28,7 @@ TEST(Cli, PackKeepsTheOrderGiven)
     const std::string b = WriteWav(dir, "b.wav", fast);
     const std::string a = WriteWav(dir, "a.wav");
     const std::string cp1251 = WriteWav(dir, "\xE7\xE2\xEE\xED\xEE\xEA.wav");  // a name from Windows
-    const CliRun run = RunCli(dir, {"pack", dir.File("out.psnd"), b, a, cp1251});
+    const CliRun run = RunCli({"pack", dir.File("out.psnd"), b, a, cp1251});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -134,7 +94,7 @@ TEST(Cli, PackWritesNothingWhileAFileFails)
         args.push_back(dir.File("keep.psnd"));
         args.insert(args.end(), wav, c.args.end());
 
-        const CliRun run = RunCli(dir, args);
+        const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
         if (c.err.empty()) {
@@ -160,7 +120,7 @@ TEST(Cli, PackOutOfMemoryIsAnError)
     const std::string script = "ulimit -v 1000000; exec \"$0\" \"$@\"";
     std::vector<std::string> args = {"pack", dir.File("out.psnd"), big};
     args.insert(args.begin(), {"-c", script, HARLUNE_CLI});
-    CliRun run = RunCli(dir, args, "/bin/sh");
+    CliRun run = RunCli(args, "/bin/sh");
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("not enough memory"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("out.psnd")));
@@ -190,7 +150,7 @@ TEST(Cli, UsageAndOutputErrorsExitTwo)
     ASSERT_TRUE(WriteContainer(dir.File("empty.psnd"), {}, error)) << error;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CliRun run = RunCli(dir, c.args);
+        const CliRun run = RunCli(c.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     }
@@ -204,7 +164,7 @@ TEST(Cli, ListPrintsContainerOrderAndSize)
                               {"t\tl\nb\\s\x7F", 8, {}}};
     std::string error;
     ASSERT_TRUE(WriteContainer(dir.File("p.psnd"), sounds, error)) << error;
-    const CliRun run = RunCli(dir, {"list", dir.File("p.psnd")});
+    const CliRun run = RunCli({"list", dir.File("p.psnd")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "1\tb\t16\t1000\n"
                        "2\t\xD0\xB7\xD0\xB2\xD0\xBE\xD0\xBD\xD0\xBE\xD0\xBA\t8\t2000\n"
@@ -221,7 +181,7 @@ TEST(Cli, DamagedContainerExitsOne)
         std::vector<std::string> args = {command, dir.File("bad.psnd")};
         if (args[0] == "unpack")
             args.push_back(dir.File("out"));
-        const CliRun run = RunCli(dir, args);
+        const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
     }
@@ -242,7 +202,7 @@ TEST(Cli, UnpackWritesPlaybackImagesWithSafeUniqueNames)
     // A file already in the folder is never replaced.
     std::filesystem::create_directory(dir.File("out"));
     WriteBytes(dir.File("out/bell.wav"), {'m', 'i', 'n', 'e'});
-    const CliRun run = RunCli(dir, {"unpack", dir.File("p.psnd"), dir.File("out")});
+    const CliRun run = RunCli({"unpack", dir.File("p.psnd"), dir.File("out")});
     EXPECT_EQ(run.status, 0) << run.err;
 
     const struct {
@@ -275,7 +235,7 @@ TEST(Cli, UnpackWritesPlaybackImagesWithSafeUniqueNames)
     EXPECT_EQ(back.samples, sounds.front().samples);
 
     // Unpacking again adds files beside the first ones.
-    const CliRun again = RunCli(dir, {"unpack", dir.File("p.psnd"), dir.File("out")});
+    const CliRun again = RunCli({"unpack", dir.File("p.psnd"), dir.File("out")});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.out.find("\t" + dir.File("out/bell-4.wav") + "\n"), std::string::npos) << again.out;
     EXPECT_NE(again.out.find("\t" + dir.File("out/.._up-2.wav") + "\n"), std::string::npos) << again.out;

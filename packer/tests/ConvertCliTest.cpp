@@ -1,56 +1,18 @@
 // harlune-cli convert, and pack --convert.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <sndfile.h>
 
 #include <filesystem>
 
+#include "CliRun.h"
 #include "TestFiles.h"
 #include "TestSounds.h"
 #include "packer/SoundContainer.h"
 #include "packer/WavReader.h"
 
-extern char** environ;
-
 namespace {
-
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun RunCli(const TempDir& dir, std::vector<std::string> args)
-{
-    args.insert(args.begin(), HARLUNE_CLI);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const std::string outPath = dir.File("cli.out");
-    const std::string errPath = dir.File("cli.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    CliRun run;
-    if (posix_spawn(&pid, HARLUNE_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const std::vector<uint8_t> out = ReadBytes(outPath);
-    const std::vector<uint8_t> err = ReadBytes(errPath);
-    run.out.assign(out.begin(), out.end());
-    run.err.assign(err.begin(), err.end());
-    return run;
-}
 
 class ConvertCli : public testing::Test {
 protected:
@@ -88,7 +50,7 @@ TEST_F(ConvertCli, ConvertWritesADeviceWav)
         SCOPED_TRACE(testing::PrintToString(c.options));
         std::vector<std::string> args = {"convert", m_strFlac, m_dir.File("out.wav")};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const CliRun run = RunCli(m_dir, args);
+        const CliRun run = RunCli(args);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
         const SoundEntry sound = ReadWav(m_dir.File("out.wav"));
@@ -119,14 +81,14 @@ TEST_F(ConvertCli, ConvertRefusesWhatItCannotDo)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
-        const CliRun run = RunCli(m_dir, c.args);
+        const CliRun run = RunCli(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
         EXPECT_EQ(ReadBytes(m_dir.File("kept.wav")), (std::vector<uint8_t>{'o', 'l', 'd'}));
         EXPECT_FALSE(std::filesystem::exists(m_dir.File("p.psnd")));
     }
     // No temporary file is left behind.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 5);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Path()), {}), 3);
 }
 
 TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
@@ -143,7 +105,7 @@ TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
     // Without --convert the checks reject as before.
     std::vector<std::string> args = {"pack", m_dir.File("plain.psnd")};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    CliRun run = RunCli(m_dir, args);
+    CliRun run = RunCli(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(m_strFlac + ": is not WAV format!!!"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(m_dir.File("loud.wav") + ": is not WAV mono format!!!"), std::string::npos) << run.err;
@@ -154,7 +116,7 @@ TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
     // told, and --skip-bad packs the rest.
     args = {"pack", "--convert=8000", "--skip-bad", m_dir.File("converted.psnd")};
     args.insert(args.end(), inputs.begin(), inputs.end());
-    run = RunCli(m_dir, args);
+    run = RunCli(args);
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.out, "converted " + m_strFlac + "\nconverted " + m_dir.File("loud.wav") + "\n");
     EXPECT_NE(run.err.find("Cannot convert the file \"" + m_dir.File("notes.txt") + "\": "), std::string::npos)
@@ -175,7 +137,7 @@ TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
     EXPECT_NEAR(static_cast<double>(sound->size()), 4000, 1.0);
 
     // --convert alone takes 16000 for sources above 8000 per second.
-    run = RunCli(m_dir, {"pack", "--convert", m_dir.File("auto.psnd"), m_strFlac});
+    run = RunCli({"pack", "--convert", m_dir.File("auto.psnd"), m_strFlac});
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(ReadContainer(m_dir.File("auto.psnd"), sounds, error)) << error;
     ASSERT_EQ(sounds.size(), 1u);
