@@ -16,8 +16,7 @@
 #include <wx/wx.h>
 
 #include "ChildProcess.h"
-#include "ScriptedPrompts.h"
-#include "TempFolder.h"
+#include "FrameFixture.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "codeeditor/EditCommands.h"
 #include "compiler/Compile.h"
@@ -31,60 +30,7 @@
 
 namespace {
 
-struct BelvaneWindowFixture : testing::Test {
-    CTempFolder folder;
-    CScriptedPrompts prompts;
-    std::filesystem::path oldFolder = std::filesystem::current_path();
-    wxDocManager* pManager = new CBelvaneDocManager(std::string());
-    CMainFrame* pFrame = nullptr;
-
-    BelvaneWindowFixture()
-    {
-        SetShellPrompts(&prompts);
-        pFrame = new CMainFrame(pManager);
-        wxTheApp->SetTopWindow(pFrame);
-        pFrame->Show();
-    }
-    ~BelvaneWindowFixture() override
-    {
-        pManager->CloseDocuments(true);
-        // Gone before its manager, so that no later key reaches its menus.
-        pFrame->Hide();
-        pFrame->Destroy();
-        wxTheApp->ProcessIdle();
-        wxTheApp->SetTopWindow(nullptr);
-        delete pManager;
-        SetShellPrompts(nullptr);
-        std::filesystem::current_path(oldFolder);
-    }
-
-    CBelvaneView* Open(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = folder.Path(name);
-        WriteBytes(path, bytes);
-        if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
-            return nullptr;
-        }
-        return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
-    }
-
-    // Sends a menu command to the main window, as choosing it does.
-    void Command(int nId)
-    {
-        wxCommandEvent command(wxEVT_MENU, nId);
-        command.SetEventObject(pFrame);
-        pFrame->ProcessWindowEvent(command);
-    }
-
-    // Whether the framework enables a command of the main window now.
-    bool IsEnabled(int nId)
-    {
-        wxUpdateUIEvent update(nId);
-        update.SetEventObject(pFrame);
-        pFrame->ProcessWindowEvent(update);
-        return update.GetSetEnabled() && update.GetEnabled();
-    }
-
+struct BelvaneWindowFixture : FrameFixture {
     void Type(CColorEdit& edit, wchar_t c)
     {
         wxKeyEvent event(wxEVT_CHAR);
@@ -94,22 +40,6 @@ struct BelvaneWindowFixture : testing::Test {
         edit.GetEventHandler()->ProcessEvent(event);
     }
 
-    template <typename Done>
-    static bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(15))
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            wxTheApp->Yield(true);
-            wxTheApp->ProcessIdle();
-            wxMilliSleep(5);
-        }
-        return done();
-    }
-    static void Pump(std::chrono::milliseconds duration)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + duration;
-        PumpUntil([&] { return std::chrono::steady_clock::now() >= deadline; }, duration * 2);
-    }
     // Until the view has chosen its first editor.
     static bool WaitChosen(CBelvaneView& view)
     {
@@ -225,18 +155,12 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
     wxUIActionSimulator simulator;
     simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
     simulator.MouseClick();
-    const auto runPending = [] {
-        for (int i = 0; i < 20; ++i) {
-            wxYield();
-            wxMilliSleep(10);
-        }
-    };
-    runPending();
+    RunPending();
     simulator.Char('z');
-    runPending();
+    RunPending();
     ASSERT_EQ(std::string(edit.GetText()), "zA { 1 }\n");
     simulator.Char('s', wxMOD_CONTROL);
-    runPending();
+    RunPending();
     EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "zA { 1 }\r\n");
     EXPECT_EQ(std::string(edit.GetText()), "zA { 1 }\n") << "Ctrl+S types nothing";
 }

@@ -9,8 +9,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
-#include "ScriptedPrompts.h"
-#include "TempFolder.h"
+#include "FrameFixture.h"
 #include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
 #include "shell/MainFrame.h"
@@ -20,70 +19,12 @@
 
 namespace {
 
-struct MainFrameFixture : testing::Test {
-    CTempFolder folder;
-    CScriptedPrompts prompts;
-    std::filesystem::path oldFolder = std::filesystem::current_path();
-    CBelvaneDocManager* pManager = new CBelvaneDocManager(folder.Path("config/Belvane.conf"));
-    CMainFrame* pFrame = nullptr;
+struct MainFrameFixture : FrameFixture {
     int nBeeps = 0;
 
-    MainFrameFixture()
-    {
-        SetShellPrompts(&prompts);
-        pFrame = new CMainFrame(pManager);
-        pFrame->SetBeeper([this] { ++nBeeps; });
-        wxTheApp->SetTopWindow(pFrame);
-        pFrame->Show();
-    }
-    ~MainFrameFixture() override
-    {
-        if (!wxPendingDelete.Member(pFrame)) {
-            pManager->CloseDocuments(true);
-            pFrame->Hide();
-            pFrame->Destroy();
-        }
-        wxTheApp->ProcessIdle();
-        wxTheApp->SetTopWindow(nullptr);
-        delete pManager;
-        SetShellPrompts(nullptr);
-        std::filesystem::current_path(oldFolder);
-    }
-
-    CBelvaneView* Open(const std::string& name, const std::string& bytes)
-    {
-        const std::string path = folder.Path(name);
-        WriteBytes(path, bytes);
-        if (!pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
-            return nullptr;
-        }
-        return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
-    }
-
-    void Command(int nId)
-    {
-        wxCommandEvent command(wxEVT_MENU, nId);
-        command.SetEventObject(pFrame);
-        pFrame->ProcessWindowEvent(command);
-    }
-
-    bool IsEnabled(int nId)
-    {
-        wxUpdateUIEvent update(nId);
-        update.SetEventObject(pFrame);
-        pFrame->ProcessWindowEvent(update);
-        return update.GetSetEnabled() && update.GetEnabled();
-    }
+    MainFrameFixture() : FrameFixture(true) { pFrame->SetBeeper([this] { ++nBeeps; }); }
 
     std::string Status() const { return pFrame->GetStatusBar()->GetStatusText(0).utf8_string(); }
-
-    static void RunPending()
-    {
-        for (int i = 0; i < 20; ++i) {
-            wxYield();
-            wxMilliSleep(10);
-        }
-    }
 };
 
 using MainFrame = MainFrameFixture;
