@@ -382,8 +382,34 @@ void CPackerDialog::OnNameKillFocus(wxFocusEvent& event)
     event.Skip();
 }
 
-void CPackerDialog::OnClose(wxCloseEvent&)
+void CPackerDialog::OnClose(wxCloseEvent& event)
 {
+    if (event.CanVeto() && !AskSaveBeforeClosing()) {
+        event.Veto();
+        return;
+    }
     m_player.Stop();
     Destroy();
+}
+
+// Closing ends the program: sounds not yet saved would be lost without a word.
+// False for Cancel or a failed or cancelled save.
+bool CPackerDialog::AskSaveBeforeClosing()
+{
+    if (SoundsFingerprint(m_sounds) == m_nSavedFingerprint)
+        return true;
+    const wxString question =
+        m_strLastContainer.empty()
+            ? wxString("The sounds have not been saved.\n\nSave them before closing?")
+            : "The sounds have changed since " + wxFileName(m_strLastContainer).GetFullName() +
+                  " was saved or loaded.\n\nSave them before closing?";
+    switch (m_pPrompts->AskYesNoCancel(this, question)) {
+    case PromptAnswer::YES:
+        return m_strLastContainer.empty() ? SavePack() : WritePack(m_strLastContainer);
+    case PromptAnswer::NO:
+        return true;
+    case PromptAnswer::CANCEL:
+        break;
+    }
+    return false;
 }

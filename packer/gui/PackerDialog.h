@@ -47,6 +47,7 @@ private:
     bool SavePack();
     bool WritePack(const wxString& path);
     bool AskSaveChangesFirst();
+    bool AskSaveBeforeClosing();
     void StartProgrammer();
     // Converts the file on a worker thread while progress shows, and adds the
     // sound; asks for the options first when there are none yet.

@@ -96,7 +96,7 @@ protected:
 
     void TearDown() override
     {
-        m_pDialog->Close();
+        m_pDialog->Close(true);
         wxTheApp->ProcessIdle();
     }
 

@@ -72,3 +72,68 @@ TEST_F(PackerDialogTest, SavePackByMouseKeepsAnExistingPackWhenTheAnswerIsNo)
 }
 
 }  // namespace
+
+namespace {
+
+// Closing ends the program, so sounds not saved yet are asked about first.
+TEST_F(PackerDialogTest, ClosingWithUnsavedSoundsAsksFirst)
+{
+    const std::string pack = m_dir.File("loaded.psnd");
+    const std::string fresh = m_dir.File("fresh.psnd");
+    const wxString wav = AddWav("new.wav", 10);
+    const struct {
+        const char* name;
+        bool loaded;  // from a loaded container with two sounds, else from nothing
+        bool added;
+        PromptAnswer answer;
+        const char* typed;  // what the save dialog returns; "" for Cancel
+        bool asked;
+        bool closed;
+        size_t freshSounds;   // in fresh.psnd afterwards; 0 when none was written
+        size_t loadedSounds;  // in loaded.psnd afterwards
+    } cases[] = {
+        {"nothing added", false, false, PromptAnswer::CANCEL, "", false, true, 0, 2},
+        {"added, cancelled", false, true, PromptAnswer::CANCEL, "", true, false, 0, 2},
+        {"added, saved", false, true, PromptAnswer::YES, "fresh", true, true, 1, 2},
+        {"added, save dialog cancelled", false, true, PromptAnswer::YES, "", true, false, 0, 2},
+        {"added, not saved", false, true, PromptAnswer::NO, "", true, true, 0, 2},
+        {"loaded, unchanged", true, false, PromptAnswer::CANCEL, "", false, true, 0, 2},
+        {"loaded, added, saved", true, true, PromptAnswer::YES, "", true, true, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove(fresh, ignored);
+        std::string error;
+        ASSERT_TRUE(WriteContainer(pack, {{"b", 8, {1}}, {"a", 16, {2, 3}}}, error)) << error;
+        if (c.loaded) {
+            m_pPrompts->loadPath = wxString::FromUTF8(pack);
+            Click(IDC_LOAD_PACK);
+        }
+        if (c.added)
+            AddFiles({wav});
+        m_pPrompts->questions.clear();
+        m_pPrompts->answerYesNoCancel = c.answer;
+        m_pPrompts->savePath = *c.typed ? wxString::FromUTF8(m_dir.File(c.typed)) : wxString();
+
+        EXPECT_EQ(m_pDialog->Close(), c.closed);
+        ASSERT_EQ(m_pPrompts->questions.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(wxPendingDelete.Member(m_pDialog), c.closed);
+        SoundList sounds;
+        EXPECT_EQ(ReadContainer(fresh, sounds, error) ? sounds.size() : 0u, c.freshSounds);
+        ASSERT_TRUE(ReadContainer(pack, sounds, error)) << error;
+        EXPECT_EQ(sounds.size(), c.loadedSounds);
+        EXPECT_TRUE(m_pPrompts->messages.empty());
+
+        // The next case starts from a new window.
+        if (!c.closed)
+            m_pDialog->Close(true);
+        wxTheApp->ProcessIdle();
+        auto prompts = std::make_unique<ScriptedPrompts>();
+        m_pPrompts = prompts.get();
+        m_pDialog = new CPackerDialog(nullptr, std::move(prompts));
+        m_pDialog->Show();
+    }
+}
+
+}  // namespace
