@@ -190,12 +190,15 @@ CFormEditorDialog::~CFormEditorDialog() = default;
 
 void CFormEditorDialog::ShowResourcePage(int nId)
 {
+    // A completion of the page before, still queued, must not mark this one loaded.
+    ++m_nLoad;
     m_bPageLoaded = false;
     LoadResourcePage(nId);
 }
 
 void CFormEditorDialog::ShowFormFile(const std::string& pagePath)
 {
+    ++m_nLoad;
     m_bPageLoaded = false;
     Disable();
     Navigate(pagePath);
