@@ -2,13 +2,18 @@
 // main window starts empty. A second start hands its profiles to the running program.
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include <wx/app.h>
 
+#include "form/HtmlText.h"
+#include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
+#include "shell/BelvaneView.h"
 #include "shell/InstanceChannel.h"
 #include "shell/MainFrame.h"
 
@@ -31,6 +36,11 @@ public:
         m_pFrame->Maximize();
         m_pFrame->Show();
         OpenFiles(g_files);
+        // For the start-up benchmark (shell/bench/startup.sh): one line on stderr once the first
+        // profile's form page has loaded and been filled.
+        if (const char* const report = std::getenv("BELVANE_REPORT_FORM_SHOWN"); report && *report) {
+            Bind(wxEVT_IDLE, &CBelvaneApp::OnIdleReportForm, this);
+        }
         // Ended by the session or kill: close as the main window's close box does, asking first.
         SetSignalHandler(SIGTERM, [](int) {
             if (wxWindow* const pTop = wxTheApp->GetTopWindow()) {
@@ -57,6 +67,28 @@ public:
     }
 
 private:
+    void OnIdleReportForm(wxIdleEvent& event)
+    {
+        event.Skip();
+        for (wxDocument* const pDoc : m_pDocManager->GetDocumentsVector()) {
+            const auto* const pView = dynamic_cast<CBelvaneView*>(pDoc->GetFirstView());
+            CMainViewDialog* const pDialog = pView ? pView->GetDialog() : nullptr;
+            if (!pDialog || pDialog->GetMode() != MODE_FORM) {
+                continue;
+            }
+            const CFormEditorDialog& form = pDialog->GetFormEditor();
+            const std::string shown = htmltext::PathFromFileUrl(form.GetLastUrl());
+            const std::string page = FindFormPage(static_cast<CBelvaneDoc*>(pDoc)->m_strFilePath);
+            if (form.IsPageLoaded() && form.IsFormFilled() && !shown.empty() &&
+                CFormEditorDialog::IsSameFile(shown, page)) {
+                std::fputs("belvane: form shown\n", stderr);
+                std::fflush(stderr);
+                Unbind(wxEVT_IDLE, &CBelvaneApp::OnIdleReportForm, this);
+                return;
+            }
+        }
+    }
+
     void OpenFiles(const std::vector<std::string>& files)
     {
         for (const std::string& file : files) {
