@@ -241,6 +241,7 @@ TEST_F(MainFrame, ACloseInsideANestedLoopWaitsForTheMainLoop)
 {
     CBelvaneView* const pChanged = Open("a.ev", "A { 1 }\r\n");
     ASSERT_NE(pChanged, nullptr);
+    ASSERT_TRUE(PumpFor([&] { return pChanged->GetDialog()->GetMode() == MODE_CODE; })) << "the editor is chosen";
     pChanged->GetColorEdit()->ReplaceSelection("x", true, true);
     struct Nested {
         CMainFrame* pFrame;
