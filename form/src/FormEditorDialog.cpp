@@ -190,12 +190,15 @@ CFormEditorDialog::~CFormEditorDialog() = default;
 
 void CFormEditorDialog::ShowResourcePage(int nId)
 {
+    // A completion of the page shown so far, posted but not yet run, is dropped.
+    ++m_nLoad;
     m_bPageLoaded = false;
     LoadResourcePage(nId);
 }
 
 void CFormEditorDialog::ShowFormFile(const std::string& pagePath)
 {
+    ++m_nLoad;
     m_bPageLoaded = false;
     Disable();
     Navigate(pagePath);
