@@ -104,9 +104,9 @@ bool CCodeEditorDialog::Create(wxWindow* pParent, wxWindowID id)
                     "Courier New");
     m_pEdit->SetAccelerators(LoadColorEditAccelerators());
 
-    m_pHelpPane = new CCodeEditorHelpDialog(this, wxID_ANY, m_pHelpPlaceholder->GetPosition(),
-                                            m_pHelpPlaceholder->GetSize());
-    m_pHelpPane->Show();
+    if (IsShown()) {
+        CreateHelpPane();
+    }
 
     m_timerHelp.SetOwner(this, TIMER_HELP);
     m_timerRootLabel.SetOwner(this, TIMER_ROOT_LABEL);
@@ -234,6 +234,33 @@ void CCodeEditorDialog::LayOut(int cx, int cy)
     SetEdges(m_pMessageList, {}, {}, cx - kOuterMargin, cy - kOuterMargin);
 }
 
+bool CCodeEditorDialog::Show(bool bShow)
+{
+    if (bShow && m_pHelpPlaceholder) {
+        CreateHelpPane();
+    }
+    return wxPanel::Show(bShow);
+}
+
+void CCodeEditorDialog::CreateHelpPane()
+{
+    if (m_pHelpPane) {
+        return;
+    }
+    m_pHelpPane = new CCodeEditorHelpDialog(this, wxID_ANY, m_pHelpPlaceholder->GetPosition(),
+                                            m_pHelpPlaceholder->GetSize());
+    m_pHelpPane->Show();
+    if (!m_strHelpText.empty()) {
+        m_pHelpPane->SetHelpContent(m_strHelpText);
+    }
+}
+
+CCodeEditorHelpDialog& CCodeEditorDialog::GetHelpPane()
+{
+    CreateHelpPane();
+    return *m_pHelpPane;
+}
+
 void CCodeEditorDialog::LayHelpPane()
 {
     if (m_pHelpPane) {
@@ -296,7 +323,9 @@ void CCodeEditorDialog::OnTimerTick(int nTimerId)
 
 void CCodeEditorDialog::SetHelp(const std::string& help)
 {
-    m_pHelpPane->SetHelpContent(help);
+    if (m_pHelpPane) {
+        m_pHelpPane->SetHelpContent(help);
+    }
     m_strHelpText = help;
 }
 

@@ -2,13 +2,22 @@
 // main window starts empty. A second start hands its profiles to the running program.
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 
+#include "form/HtmlText.h"
+#include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
+#include "shell/BelvaneView.h"
 #include "shell/InstanceChannel.h"
 #include "shell/MainFrame.h"
 
@@ -19,24 +28,46 @@ CInstanceChannel* g_pChannel = nullptr;
 
 }  // namespace
 
+// Counts the modal dialogs open now (message boxes and file dialogs included).
+class CModalDialogCount final : public wxModalDialogHook {
+public:
+    int GetOpen() const { return m_nOpen; }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++m_nOpen;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --m_nOpen; }
+
+private:
+    int m_nOpen = 0;
+};
+
 // The application: the document manager with the profile template, and the main window.
 class CBelvaneApp : public wxApp {
 public:
     bool OnInit() override
     {
         SetAppName("Belvane");
+        // Ended by the session or kill: close as the main window's close box does, asking first.
+        // Installed first, so that a signal during start-up is acted on rather than lost.
+        m_modalDialogs.Register();
+        m_closeRetry.SetOwner(this);
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseOnSignal(); }, m_closeRetry.GetId());
+        SetSignalHandler(SIGTERM, [](int) { static_cast<CBelvaneApp*>(wxTheApp)->CloseOnSignal(); });
         m_pDocManager = new CBelvaneDocManager;
         m_pFrame = new CMainFrame(m_pDocManager);
         SetTopWindow(m_pFrame);
         m_pFrame->Maximize();
         m_pFrame->Show();
         OpenFiles(g_files);
-        // Ended by the session or kill: close as the main window's close box does, asking first.
-        SetSignalHandler(SIGTERM, [](int) {
-            if (wxWindow* const pTop = wxTheApp->GetTopWindow()) {
-                pTop->Close();
-            }
-        });
+        // For the start-up benchmark (shell/bench/startup.sh): one line on stderr once the first
+        // profile's form page has loaded and been filled.
+        if (const char* const report = std::getenv("BELVANE_REPORT_FORM_SHOWN"); report && *report) {
+            Bind(wxEVT_IDLE, &CBelvaneApp::OnIdleReportForm, this);
+        }
         if (g_pChannel) {
             g_pChannel->Listen([this](const std::vector<std::string>& files) {
                 CallAfter([this, files] {
@@ -57,6 +88,47 @@ public:
     }
 
 private:
+    // Closes the main window straight from the main loop, never from a loop nested in other work:
+    // not while start-up opens profiles, nor under a message box, nor while the form waits for the
+    // web engine (filling a page runs the loop), where closing would delete the view in use.
+    void CloseOnSignal()
+    {
+        if (!IsMainLoopRunning() || wxEventLoopBase::GetActive() != GetMainLoop() || g_main_depth() > 1 ||
+            m_modalDialogs.GetOpen() > 0) {
+            m_closeRetry.StartOnce(100);
+            return;
+        }
+        if (m_pFrame) {
+            m_pFrame->Close();
+        }
+        // The frame is deleted in the next idle pass, and the program ends with it. Closed from a
+        // signal, nothing else may come to start that pass: without this the program lives on
+        // until the next input event.
+        wxWakeUpIdle();
+    }
+
+    void OnIdleReportForm(wxIdleEvent& event)
+    {
+        event.Skip();
+        for (wxDocument* const pDoc : m_pDocManager->GetDocumentsVector()) {
+            const auto* const pView = dynamic_cast<CBelvaneView*>(pDoc->GetFirstView());
+            CMainViewDialog* const pDialog = pView ? pView->GetDialog() : nullptr;
+            if (!pDialog || pDialog->GetMode() != MODE_FORM) {
+                continue;
+            }
+            const CFormEditorDialog& form = pDialog->GetFormEditor();
+            const std::string shown = htmltext::PathFromFileUrl(form.GetLastUrl());
+            const std::string page = FindFormPage(static_cast<CBelvaneDoc*>(pDoc)->m_strFilePath);
+            if (form.IsPageLoaded() && form.IsFormFilled() && !shown.empty() &&
+                CFormEditorDialog::IsSameFile(shown, page)) {
+                std::fputs("belvane: form shown\n", stderr);
+                std::fflush(stderr);
+                Unbind(wxEVT_IDLE, &CBelvaneApp::OnIdleReportForm, this);
+                return;
+            }
+        }
+    }
+
     void OpenFiles(const std::vector<std::string>& files)
     {
         for (const std::string& file : files) {
@@ -66,6 +138,8 @@ private:
 
     CBelvaneDocManager* m_pDocManager = nullptr;
     CMainFrame* m_pFrame = nullptr;
+    CModalDialogCount m_modalDialogs;
+    wxTimer m_closeRetry;
 };
 
 wxIMPLEMENT_APP_NO_MAIN(CBelvaneApp);

@@ -94,6 +94,8 @@ bool CMainViewDialog::Create(wxWindow* pParent)
     }
     m_pFormEditor = new CFormEditorDialog(this, &m_formDocument, this);
     m_pCodeEditor = new CCodeEditorDialog(m_pDoc);
+    // Hidden until chosen: its help pane is made when the code is first shown.
+    m_pCodeEditor->Hide();
     if (!m_pCodeEditor->Create(this)) {
         delete m_pCodeEditor;
         m_pCodeEditor = nullptr;

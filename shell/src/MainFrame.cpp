@@ -161,6 +161,9 @@ CMainFrame::CMainFrame(wxDocManager* pManager)
     Bind(wxEVT_FIND_CLOSE, &CMainFrame::OnFindDialogClose, this);
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
     Bind(wxEVT_IDLE, &CMainFrame::OnIdle, this);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    m_closeLater.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); }, m_closeLater.GetId());
     DragAcceptFiles(true);
 }
 
@@ -225,6 +228,19 @@ void CMainFrame::UpdateIndicators()
     SetStatusText(bCaps ? "CAP" : "", FIELD_CAPS);
     SetStatusText(bNum ? "NUM" : "", FIELD_NUM);
     SetStatusText(bScroll ? "SCRL" : "", FIELD_SCROLL);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    // A close that comes inside a loop run by other work (the form waiting for the web engine, a
+    // message box) would take the documents away from under that work: it is done once the
+    // program is back in its main loop.
+    if (event.CanVeto() && g_main_depth() > 1) {
+        event.Veto();
+        m_closeLater.StartOnce(50);
+        return;
+    }
+    event.Skip();  // the document frame asks about every changed profile and closes
 }
 
 void CMainFrame::OnIdle(wxIdleEvent& event)

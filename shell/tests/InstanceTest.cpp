@@ -22,6 +22,10 @@
 #include "TempFolder.h"
 #include "shell/InstanceChannel.h"
 
+// Last: its macros (None, Bool) would break the test framework's headers.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 namespace {
@@ -194,6 +198,98 @@ TEST_F(InstanceChannel, ProgramEndedByTheSessionKeepsItsLastFourFiles)
             << settings;
     }
     EXPECT_EQ(settings.find("1.ev"), std::string::npos) << "only four are kept";
+}
+
+// Waits on the test's display for the first window of one process to be mapped.
+class CMapWatch {
+public:
+    CMapWatch() : m_pDisplay(XOpenDisplay(nullptr))
+    {
+        if (m_pDisplay) {
+            XSelectInput(m_pDisplay, DefaultRootWindow(m_pDisplay), SubstructureNotifyMask);
+            XSync(m_pDisplay, False);
+        }
+    }
+    ~CMapWatch()
+    {
+        if (m_pDisplay) {
+            XCloseDisplay(m_pDisplay);
+        }
+    }
+    CMapWatch(const CMapWatch&) = delete;
+    CMapWatch& operator=(const CMapWatch&) = delete;
+
+    bool WaitForWindowOf(pid_t pid, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (m_pDisplay && std::chrono::steady_clock::now() < deadline) {
+            while (XPending(m_pDisplay)) {
+                XEvent event;
+                XNextEvent(m_pDisplay, &event);
+                if (event.type == MapNotify && !event.xmap.override_redirect && PidOf(event.xmap.window) == pid) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+private:
+    pid_t PidOf(Window window)
+    {
+        const Atom netPid = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long rest = 0;
+        unsigned char* pData = nullptr;
+        pid_t pid = -1;
+        if (XGetWindowProperty(m_pDisplay, window, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &rest,
+                               &pData) == Success &&
+            pData) {
+            if (count == 1 && format == 32) {
+                pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(pData));
+            }
+            XFree(pData);
+        }
+        return pid;
+    }
+
+    Display* m_pDisplay;
+};
+
+// SIGTERM as the first window appears, while a profile is still being opened, and a little later
+// when the program has nothing else to do: it ends through its close path, asking nothing (the
+// profile is unchanged), and exits normally.
+TEST_F(InstanceChannel, ProgramEndsOnSigtermAsItsWindowAppears)
+{
+    std::filesystem::create_directories(folder.Path("profiles"));
+    for (const char* name : {"device.ev", "device.mht", "device.html", "common.ev"}) {
+        std::filesystem::copy_file(std::filesystem::path(EXAMPLES_DIR) / name, folder.Path("profiles") + "/" + name);
+    }
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"empty window", {}},
+        {"example profile", {folder.Path("profiles/device.ev")}},
+    };
+    int nRun = 0;
+    for (const auto& tc : cases) {
+        for (const std::chrono::milliseconds delay : {0ms, 100ms, 500ms}) {
+            SCOPED_TRACE(std::string(tc.label) + ", signal " + std::to_string(delay.count()) + " ms after the window");
+            const std::string config = folder.Path("config" + std::to_string(++nRun));
+            const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + config};
+            CMapWatch watch;
+            CProgram program(folder.Root(), env, tc.args);
+            ASSERT_GT(program.Pid(), 0);
+            ASSERT_TRUE(watch.WaitForWindowOf(program.Pid(), 60s));
+            std::this_thread::sleep_for(delay);
+            ::kill(program.Pid(), SIGTERM);
+            EXPECT_EQ(program.WaitForExit(30s), 0) << "-1: still running; 143: ended by the signal itself";
+        }
+    }
 }
 
 }  // namespace

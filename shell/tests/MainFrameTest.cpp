@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/filehistory.h>
 #include <wx/uiaction.h>
@@ -25,6 +26,22 @@ struct MainFrameFixture : FrameFixture {
     MainFrameFixture() : FrameFixture(true) { pFrame->SetBeeper([this] { ++nBeeps; }); }
 
     std::string Status() const { return pFrame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+    // Runs the event loop until done() holds; false after 10 s.
+    template <typename Done>
+    static bool PumpFor(Done done)
+    {
+        const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (!done()) {
+            if (g_get_monotonic_time() > deadline) {
+                return false;
+            }
+            g_main_context_iteration(nullptr, FALSE);
+            wxTheApp->ProcessPendingEvents();
+            wxMilliSleep(5);
+        }
+        return true;
+    }
 };
 
 using MainFrame = MainFrameFixture;
@@ -157,6 +174,52 @@ TEST_F(MainFrame, ExitAsksForEveryChangedProfileAndCancelKeepsTheProgram)
     EXPECT_TRUE(wxPendingDelete.Member(pFrame)) << "closing the main window ends the program";
     EXPECT_EQ(ReadBytes(folder.Path("a.ev")), "A { 1 }\r\n");
     EXPECT_EQ(ReadBytes(folder.Path("b.ev")), "yB { 2 }\r\n");
+}
+
+// The close box handled while other work runs the event loop (the form does so while it waits
+// for the web engine): the documents stay until that work is done, then the close goes on.
+TEST_F(MainFrame, ACloseInsideANestedLoopWaitsForTheMainLoop)
+{
+    CBelvaneView* const pChanged = Open("a.ev", "A { 1 }\r\n");
+    ASSERT_NE(pChanged, nullptr);
+    ASSERT_TRUE(PumpFor([&] { return pChanged->GetDialog()->GetMode() == MODE_CODE; })) << "the editor is chosen";
+    pChanged->GetColorEdit()->ReplaceSelection("x", true, true);
+    struct Nested {
+        CMainFrame* pFrame;
+        CBelvaneDocManager* pManager;
+        bool bInnerRan = false;
+        bool bClosedInside = false;
+        bool bOuterDone = false;
+    } nested{pFrame, pManager};
+    g_idle_add(
+        +[](gpointer data) -> gboolean {
+            auto* const n = static_cast<Nested*>(data);
+            g_idle_add(
+                +[](gpointer inner) -> gboolean {
+                    auto* const m = static_cast<Nested*>(inner);
+                    m->pFrame->Close();
+                    m->bInnerRan = true;
+                    return FALSE;
+                },
+                n);
+            const gint64 deadline = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+            while (!n->bInnerRan && g_get_monotonic_time() < deadline) {
+                g_main_context_iteration(nullptr, TRUE);
+            }
+            n->bClosedInside = wxPendingDelete.Member(n->pFrame) || n->pManager->GetDocuments().empty();
+            n->bOuterDone = true;
+            return FALSE;
+        },
+        &nested);
+    ASSERT_TRUE(PumpFor([&] { return nested.bOuterDone; }));
+    ASSERT_TRUE(nested.bInnerRan);
+    EXPECT_FALSE(nested.bClosedInside);
+    EXPECT_TRUE(prompts.asked.empty()) << "nothing asked inside the nested loop";
+
+    prompts.answers = {ANSWER_NO};
+    ASSERT_TRUE(PumpFor([&] { return wxPendingDelete.Member(pFrame); })) << "the close goes on afterwards";
+    EXPECT_EQ(prompts.asked.size(), 1u) << "and asks about the changed profile";
+    EXPECT_EQ(ReadBytes(folder.Path("a.ev")), "A { 1 }\r\n");
 }
 
 TEST_F(MainFrame, RecentFilesKeepFourAndSurviveARestart)

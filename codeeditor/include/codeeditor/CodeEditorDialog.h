@@ -62,7 +62,11 @@ public:
     explicit CCodeEditorDialog(CBelvaneDoc* pDoc, TickClock clock = cmpl_TickCount);
     ~CCodeEditorDialog() override;
 
+    // Created hidden (Hide() before Create), the dialog makes its help pane, a web view with a web
+    // process of its own, only when it is first shown: a profile that opens in its form starts
+    // one web process instead of two.
     bool Create(wxWindow* pParent, wxWindowID id = wxID_ANY);
+    bool Show(bool bShow = true) override;
 
     // Puts the document's text into the edit as the start of its undo history, and checks it.
     void LoadDocumentText();
@@ -78,7 +82,7 @@ public:
     CColorEdit& GetEdit() { return *m_pEdit; }
     wxTreeCtrl& GetTree() { return *m_pTree; }
     wxListBox& GetMessageList() { return *m_pMessageList; }
-    CCodeEditorHelpDialog& GetHelpPane() { return *m_pHelpPane; }
+    CCodeEditorHelpDialog& GetHelpPane();
     wxWindow& GetHelpPlaceholder() { return *m_pHelpPlaceholder; }
     const std::string& GetHelpText() const { return m_strHelpText; }
     CSplitterBar& GetBar(int nId);
@@ -98,6 +102,7 @@ private:
     void SetUpBars();
     void LayOut(int cx, int cy);
     void LayHelpPane();
+    void CreateHelpPane();
     void ApplyTreeEdits(const std::vector<MacroTreeEdit>& edits);
     void FillMessageList();
     void UpdateRootLabel();

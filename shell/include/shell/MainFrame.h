@@ -6,6 +6,7 @@
 
 #include <wx/docmdi.h>
 #include <wx/fdrepdlg.h>
+#include <wx/timer.h>
 
 #include "shell/ProfileView.h"
 
@@ -51,6 +52,7 @@ private:
     void OnUpdateViewBar(wxUpdateUIEvent& event);
     void OnNextPane(wxCommandEvent& event);
     void OnIdle(wxIdleEvent& event);
+    void OnClose(wxCloseEvent& event);
 
     wxFindReplaceDialog* m_pFindDialog = nullptr;
     wxFindReplaceData m_findData;
@@ -59,6 +61,7 @@ private:
     bool m_bWholeWord = false;
     std::function<void()> m_beep;
     int m_nIndicators = -1;
+    wxTimer m_closeLater;
 };
 
 // The About box of Belvane (template 100), shown modally.
