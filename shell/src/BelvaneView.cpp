@@ -1,6 +1,8 @@
 #include "shell/BelvaneView.h"
 #include "shell/ChildFrame.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include <wx/app.h>
@@ -89,6 +91,9 @@ CMainViewDialog::~CMainViewDialog()
 
 bool CMainViewDialog::Create(wxWindow* pParent)
 {
+    // The half second counts from the start of creation, so that the web engine's start-up
+    // overlaps it instead of adding to it.
+    const auto started = std::chrono::steady_clock::now();
     if (!wxPanel::Create(pParent, wxID_ANY, wxDefaultPosition, pParent->GetClientSize(), wxTAB_TRAVERSAL)) {
         return false;
     }
@@ -107,7 +112,9 @@ bool CMainViewDialog::Create(wxWindow* pParent)
     Bind(wxEVT_TIMER, &CMainViewDialog::OnTimer, this, TIMER_CHOOSE_MODE);
     Bind(wxEVT_CHOOSE_MODE, &CMainViewDialog::OnChooseMode, this, UWM_CHOOSE_MODE);
     Bind(wxEVT_SIZE, &CMainViewDialog::OnSize, this);
-    m_timer.StartOnce(CHOOSE_MODE_DELAY_MS);
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    m_timer.StartOnce(static_cast<int>(std::max<long long>(1, CHOOSE_MODE_DELAY_MS - spent)));
     Disable();
     return true;
 }

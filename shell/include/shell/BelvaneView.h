@@ -19,7 +19,7 @@ class CBelvaneDoc;
 inline constexpr int UWM_CHOOSE_MODE = 1025;
 wxDECLARE_EVENT(wxEVT_CHOOSE_MODE, wxCommandEvent);
 
-// Timer 1 chooses the first editor this long after the dialog was created.
+// Timer 1 chooses the first editor this long after the dialog's creation began.
 inline constexpr int CHOOSE_MODE_DELAY_MS = 500;
 
 // Owns both editors of a profile and keeps them in step.
