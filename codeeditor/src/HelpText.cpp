@@ -38,23 +38,6 @@ std::string_view GroupDirectiveHelp()
            "Синтаксис: ##G <i>\"имя группы\"</i><br>"_cp1251;
 }
 
-std::string EscapeHtml(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c; break;
-        }
-    }
-    return out;
-}
-
 std::string MacroHelp(const MacroRecord& macro, std::string_view documentPath)
 {
     const std::string_view file = macro.strFile;
@@ -65,7 +48,7 @@ std::string MacroHelp(const MacroRecord& macro, std::string_view documentPath)
     const std::string folderUrl = !folder.empty() && folder.front() == '/' ? htmltext::FileUrl(folder) : "";
 
     std::string help(kMacroHead);
-    help += EscapeHtml(macro.strName);
+    help += htmltext::Escape(macro.strName);
     help += "</b><br><br>";
     if (!macro.strDescription.empty()) {
         help += macro.strDescription;
@@ -74,15 +57,15 @@ std::string MacroHelp(const MacroRecord& macro, std::string_view documentPath)
     help += kDefinedIn;
     help += folderUrl;
     help += "\" target=_blank title=\"";
-    help += EscapeHtml(PathAsText(file));
+    help += htmltext::Escape(PathAsText(file));
     help += "\">";
-    help += EscapeHtml(PathAsText(fileName));
+    help += htmltext::Escape(PathAsText(fileName));
     help += "</a>";
     if (file == documentPath) {
         help += kCurrentFile;
     }
     help += kDefinition;
-    help += EscapeHtml(macro.strBody);
+    help += htmltext::Escape(macro.strBody);
     help += "}</pre>";
     return help;
 }
@@ -100,7 +83,7 @@ std::string GroupHelp(std::string_view group, const GroupTable& groups)
     }
     const GroupRecord* record = groups.FindGroup(group);
     std::string help(kGroupHead);
-    help += EscapeHtml(group);
+    help += htmltext::Escape(group);
     help += "</b><br><br>";
     if (record) {
         help += record->strDescription;

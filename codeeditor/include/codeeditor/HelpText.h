@@ -14,9 +14,6 @@ std::string_view NoHelpText();
 std::string_view FileDirectiveHelp();
 std::string_view GroupDirectiveHelp();
 
-// Text shown as text in HTML: & < > " ' become entities.
-std::string EscapeHtml(std::string_view text);
-
 // Help of one macro. Name, body and file path are escaped; the description stays markup.
 // The folder link is the file:// URL of the folder that holds the macro's file.
 // documentPath: the profile's own path, for the " (текущий файл)" suffix.

@@ -11,6 +11,7 @@
 #include "compiler/Compile.h"
 #include "compiler/Cp1251.h"
 #include "form/FormPaths.h"
+#include "form/HtmlText.h"
 
 namespace {
 
@@ -21,21 +22,6 @@ constexpr std::string_view kUngrouped = "Общие параметры"_cp1251;
 constexpr std::string_view kSave = "Сохранить"_cp1251;
 constexpr std::string_view kProgramming = "Программировать"_cp1251;
 constexpr std::string_view kErrorPrefix = "Ошибка"_cp1251;
-
-// Text for an HTML attribute or element, code page 1251 kept.
-std::string Escaped(std::string_view text) {
-    std::string out;
-    for (const char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += ch;
-        }
-    }
-    return out;
-}
 
 // The value the form binds: the body without its quotes when it is quoted.
 std::string_view BoundValue(std::string_view body) {
@@ -54,9 +40,9 @@ std::string Trimmed(std::string_view text) {
 }
 
 void AppendElement(std::string& page, const MacroRecord& macro) {
-    const std::string id = Escaped(macro.strName);
+    const std::string id = htmltext::Escape(macro.strName);
     const std::string description = Trimmed(macro.strDescription);
-    const std::string label = description.empty() ? id : Escaped(description);
+    const std::string label = description.empty() ? id : htmltext::Escape(description);
     const std::string_view value = BoundValue(macro.strBody);
     page += "<tr><td class=\"label\"><label for=\"" + id + "\">" + label + "</label></td><td>";
     if (value == "0" || value == "1") {
@@ -73,9 +59,9 @@ void AppendElement(std::string& page, const MacroRecord& macro) {
 
 void AppendSection(std::string& page, std::string_view name, std::string_view description,
                    const std::vector<const MacroRecord*>& macros) {
-    page += "<fieldset>\r\n<legend>" + Escaped(name) + "</legend>\r\n";
+    page += "<fieldset>\r\n<legend>" + htmltext::Escape(name) + "</legend>\r\n";
     if (const std::string text = Trimmed(description); !text.empty()) {
-        page += "<p class=\"group\">" + Escaped(text) + "</p>\r\n";
+        page += "<p class=\"group\">" + htmltext::Escape(text) + "</p>\r\n";
     }
     page += "<table>\r\n";
     for (const MacroRecord* macro : macros) {
@@ -115,10 +101,10 @@ std::string GenerateSettingsForm(const std::string& profilePath, const std::stri
     std::string heading = std::string(kHeading) + fileName;
 
     std::string page(kHead);
-    page.replace(page.find("%TITLE%"), 7, Escaped(heading));
-    page += "<h1>" + Escaped(heading) + "</h1>\r\n";
+    page.replace(page.find("%TITLE%"), 7, htmltext::Escape(heading));
+    page += "<h1>" + htmltext::Escape(heading) + "</h1>\r\n";
     if (!title.empty()) {
-        page += "<p class=\"profile\">" + std::string(kDeviceTitle) + Escaped(title) +
+        page += "<p class=\"profile\">" + std::string(kDeviceTitle) + htmltext::Escape(title) +
                 "</p>\r\n";
     }
 

@@ -7,6 +7,8 @@
 
 namespace htmltext {
 
+// Text shown as text in HTML, in its own code page: & < > " ' become entities.
+std::string Escape(std::string_view text);
 // A JavaScript string literal, double-quoted, ASCII only (\uXXXX for everything else).
 std::string ToJsLiteral(std::string_view cp1251);
 // A JavaScript string literal for UTF-8 text, ASCII only.
