@@ -10,7 +10,7 @@
 
 #include "codeeditor/CodeEditorTexts.h"
 #include "codeeditor/HelpText.h"
-#include "codeeditor/ProgramLauncher.h"
+#include "platform/ProgramLauncher.h"
 #include "codeeditor/TextHighlighter.h"
 #include "codeeditor/TreeImages.h"
 #include "compiler/Compile.h"

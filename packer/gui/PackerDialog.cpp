@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "PackerIds.h"
-#include "packer/ProgramLauncher.h"
+#include "platform/ProgramLauncher.h"
 #include "packer/SoundContainer.h"
 #include "packer/SoundName.h"
 #include "packer/WavReader.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "TestFiles.h"
-#include "packer/ProgramLauncher.h"
+#include "platform/ProgramLauncher.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <wx/utils.h>
 
 #include "codeeditor/EditCommands.h"
-#include "codeeditor/ProgramLauncher.h"
+#include "platform/ProgramLauncher.h"
 #include "form/FormCommands.h"
 #include "form/FormPrompts.h"
 #include "form/SettingsForm.h"

@@ -1,5 +1,5 @@
 #pragma once
-// Starts another program of the suite as a separate process.
+// Starts another program of the suite as a separate process: shared by Belvane and harlune.
 
 #include <string>
 #include <vector>

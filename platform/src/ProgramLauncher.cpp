@@ -1,4 +1,4 @@
-#include "packer/ProgramLauncher.h"
+#include "platform/ProgramLauncher.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
