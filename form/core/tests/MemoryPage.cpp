@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <regex>
+#include <sstream>
 
 namespace formtest {
 
@@ -179,6 +181,14 @@ std::string DecodeBase64(const std::string& text) {
         }
     }
     return out;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
 }
 
 }  // namespace formtest

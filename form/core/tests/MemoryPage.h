@@ -48,6 +48,9 @@ private:
 // The INPUT, SELECT (with its options) and TEXTAREA elements of an HTML text.
 std::vector<MemoryElement> ReadElements(const std::string& html);
 
+// The bytes of a file; empty when it cannot be read.
+std::string ReadBytes(const std::string& path);
+
 // Decodes a quoted-printable body.
 std::string DecodeQuotedPrintable(const std::string& text);
 // Decodes base64, skipping line breaks.

@@ -18,13 +18,7 @@ namespace {
 
 using formtest::CMemoryPage;
 using formtest::MemoryElement;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
+using formtest::ReadBytes;
 
 bool Contains(const std::string& bytes, const std::string& utf8) {
     return bytes.find(Utf8ToCp1251(utf8)) != std::string::npos;

@@ -24,13 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using formtest::CMemoryPage;
 using formtest::MemoryElement;
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
+using formtest::ReadBytes;
 
 // A temp folder with the example profile family in it.
 class ExampleFolder : public ::testing::Test {
