@@ -106,7 +106,6 @@ bool CMainViewDialog::Create(wxWindow* pParent)
         m_pCodeEditor = nullptr;
         return false;
     }
-    m_pCodeEditor->Hide();
     m_pFormEditor->ShowResourcePage(FORM_PAGE_LOADING);
 
     Bind(wxEVT_TIMER, &CMainViewDialog::OnTimer, this, TIMER_CHOOSE_MODE);
