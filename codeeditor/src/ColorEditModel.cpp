@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "codeeditor/Cp1251Case.h"
+
 namespace {
 
 // Stands in when no window is attached.
@@ -117,6 +119,43 @@ bool CColorEditModel::SetText(std::string_view text, bool bRedraw)
     m_nAnchorPos = 0;
     m_nCaretPos = m_nTextLength;
     return ReplaceSelection(clean, bRedraw, true);
+}
+
+bool CColorEditModel::ChangeText(std::string_view text, bool bRedraw)
+{
+    const std::string clean = RemoveControlChars(text);
+    if (clean.size() > static_cast<size_t>(COLOREDIT_MAX_TEXT)) {
+        m_pHost->Beep();
+        return false;
+    }
+    const std::string_view old(GetText(), m_nTextLength);
+    if (old == clean) {
+        return true;
+    }
+    const size_t nShorter = std::min(old.size(), clean.size());
+    size_t nPrefix = 0;
+    while (nPrefix < nShorter && old[nPrefix] == clean[nPrefix]) {
+        ++nPrefix;
+    }
+    size_t nSuffix = 0;
+    while (nSuffix < nShorter - nPrefix && old[old.size() - 1 - nSuffix] == clean[clean.size() - 1 - nSuffix]) {
+        ++nSuffix;
+    }
+    // Whole words: 3000 becoming 4500 replaces the number, not the 30 of it.
+    while (nPrefix > 0 && cp1251::IsWordChar(static_cast<unsigned char>(old[nPrefix - 1]))) {
+        --nPrefix;
+    }
+    while (nSuffix > 0 && cp1251::IsWordChar(static_cast<unsigned char>(old[old.size() - nSuffix]))) {
+        --nSuffix;
+    }
+    m_nAnchorPos = static_cast<int>(nPrefix);
+    m_nCaretPos = static_cast<int>(old.size() - nSuffix);
+    if (!ReplaceSelection(std::string_view(clean).substr(nPrefix, clean.size() - nSuffix - nPrefix), bRedraw,
+                          true)) {
+        return false;
+    }
+    m_undoSteps[m_nUndoPos].bCaretOnly = true;
+    return true;
 }
 
 bool CColorEditModel::ReplaceSelection(std::string_view text, bool bRedraw, bool bRecordUndo)

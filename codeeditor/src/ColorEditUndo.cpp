@@ -29,8 +29,8 @@ void CColorEditModel::Undo()
         m_nAnchorPos = nStart;
         m_nCaretPos = nStart + static_cast<int>(step.strNew.size());
         ReplaceSelection(step.strOld, false, false);
-        m_nCaretPos = step.nCaretPos;
-        m_nAnchorPos = step.nAnchorPos;
+        m_nCaretPos = step.bCaretOnly ? nStart : step.nCaretPos;
+        m_nAnchorPos = step.bCaretOnly ? nStart : step.nAnchorPos;
         m_nUndoPos -= 1;
     }
     AfterUndoRedo();

@@ -21,8 +21,9 @@ bool ApplyFormValues(CFormEditorDialog& form, IFormCodeEditor* pEditor)
     } done;
 
     const std::string oldText = pDoc->GetFormText();
-    if (!form.CollectForm(false)) {
-        if (FormPrompts().MessageBox(ForbiddenCharsPrompt(), FORM_PROMPT_YES_NO) != FORM_ANSWER_YES) {
+    std::vector<char32_t> removed;
+    if (!form.CollectForm(false, &removed)) {
+        if (FormPrompts().MessageBox(ForbiddenCharsPrompt(removed), FORM_PROMPT_YES_NO) != FORM_ANSWER_YES) {
             return false;
         }
         form.CollectForm(true);

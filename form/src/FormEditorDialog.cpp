@@ -226,13 +226,14 @@ void CFormEditorDialog::FillForm()
     }
 }
 
-bool CFormEditorDialog::CollectForm(bool bCorrect)
+bool CFormEditorDialog::CollectForm(bool bCorrect, std::vector<char32_t>* pRemoved)
 {
     if (!m_pDoc) {
         return true;
     }
     std::string result;
-    if (!m_binding.CollectForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements, bCorrect, result)) {
+    if (!m_binding.CollectForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements, bCorrect, result,
+                               pRemoved)) {
         return false;
     }
     m_pDoc->GetFormText() = std::move(result);

@@ -1,7 +1,8 @@
 #include "form/FormPrompts.h"
 
 #include <wx/app.h>
-#include <wx/msgdlg.h>
+
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -9,12 +10,14 @@ class CWindowPrompts final : public IFormPrompts {
 public:
     FormPromptAnswer MessageBox(const std::string& text, FormPromptButtons buttons) override
     {
-        const long style = wxICON_WARNING | (buttons == FORM_PROMPT_YES_NO ? wxYES_NO : wxOK);
-        const int answer = wxMessageBox(wxString::FromUTF8(text), wxTheApp->GetAppDisplayName(), style);
+        const MessageBoxAnswer answer =
+            ShowMessageBox(nullptr, text, wxTheApp ? wxTheApp->GetAppDisplayName().utf8_string() : std::string(),
+                           buttons == FORM_PROMPT_YES_NO ? MESSAGE_BOX_YES_NO : MESSAGE_BOX_OK, MESSAGE_BOX_WARNING,
+                           RussianButtonLabels());
         if (buttons == FORM_PROMPT_OK) {
             return FORM_ANSWER_OK;
         }
-        return answer == wxYES ? FORM_ANSWER_YES : FORM_ANSWER_NO;
+        return answer == MESSAGE_BOX_ANSWER_YES ? FORM_ANSWER_YES : FORM_ANSWER_NO;
     }
 };
 

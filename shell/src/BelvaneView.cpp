@@ -69,7 +69,8 @@ std::string CMainViewDialog::CFormCodeEditor::GetText() const
 
 bool CMainViewDialog::CFormCodeEditor::SetText(std::string_view text)
 {
-    return m_pDialog->GetCodeEditor().GetEdit().SetText(text);
+    // Only the values that changed: undo and redo then leave the caret at the change.
+    return m_pDialog->GetCodeEditor().GetEdit().ChangeText(text);
 }
 
 bool CMainViewDialog::CFormCodeEditor::CheckProfile()

@@ -3,32 +3,30 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
-#include <wx/msgdlg.h>
+
+#include "platform/MessageBox.h"
 
 namespace {
-
-wxString ToScreen(const std::string& text)
-{
-    wxString screen = wxString::FromUTF8(text);
-    screen.Replace("\r\n", "\n");
-    return screen;
-}
 
 // Real message boxes, the file dialog and the main window's status bar.
 class CWindowPrompts final : public IShellPrompts {
 public:
     PromptAnswer MessageBox(const std::string& text, PromptButtons buttons, PromptIcon icon) override
     {
-        long style = icon == PROMPT_ICON_WARNING ? wxICON_WARNING
-                   : icon == PROMPT_ICON_QUESTION ? wxICON_QUESTION
-                                                  : wxICON_ERROR;
-        style |= buttons == PROMPT_OK ? wxOK : buttons == PROMPT_YES_NO ? wxYES_NO : wxYES_NO | wxCANCEL;
-        switch (wxMessageBox(ToScreen(text), wxTheApp ? wxTheApp->GetAppDisplayName() : wxString(), style)) {
-        case wxYES: return ANSWER_YES;
-        case wxNO: return ANSWER_NO;
-        case wxCANCEL: return ANSWER_CANCEL;
-        default: return ANSWER_OK;
+        const MessageBoxIcon boxIcon = icon == PROMPT_ICON_WARNING  ? MESSAGE_BOX_WARNING
+                                     : icon == PROMPT_ICON_QUESTION ? MESSAGE_BOX_QUESTION
+                                                                    : MESSAGE_BOX_ERROR;
+        const MessageBoxButtons boxButtons = buttons == PROMPT_OK       ? MESSAGE_BOX_OK
+                                           : buttons == PROMPT_YES_NO   ? MESSAGE_BOX_YES_NO
+                                                                        : MESSAGE_BOX_YES_NO_CANCEL;
+        switch (ShowMessageBox(nullptr, text, wxTheApp ? wxTheApp->GetAppDisplayName().utf8_string() : std::string(),
+                               boxButtons, boxIcon, RussianButtonLabels())) {
+        case MESSAGE_BOX_ANSWER_YES: return ANSWER_YES;
+        case MESSAGE_BOX_ANSWER_NO: return ANSWER_NO;
+        case MESSAGE_BOX_ANSWER_CANCEL: return ANSWER_CANCEL;
+        case MESSAGE_BOX_ANSWER_OK: break;
         }
+        return ANSWER_OK;
     }
 
     std::string AskSavePath(const std::string& suggestedPath) override

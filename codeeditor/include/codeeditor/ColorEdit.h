@@ -27,6 +27,7 @@ public:
 
     const char* GetText() const { return m_pModel->GetText(); }
     bool SetText(std::string_view text, bool bRedraw = true) { return m_pModel->SetText(text, bRedraw); }
+    bool ChangeText(std::string_view text, bool bRedraw = true) { return m_pModel->ChangeText(text, bRedraw); }
     bool ReplaceSelection(std::string_view text, bool bRedraw, bool bRecordUndo)
     {
         return m_pModel->ReplaceSelection(text, bRedraw, bRecordUndo);

@@ -23,6 +23,9 @@ struct UndoStep {
     int nAnchorPos = 0;
     std::string strOld;
     std::string strNew;
+    // A change made on no selection of the user's (ChangeText): undo leaves the caret at the
+    // change and selects nothing.
+    bool bCaretOnly = false;
 };
 
 // Keys of the key table; everything else is KEY_OTHER.
@@ -87,6 +90,10 @@ public:
     const char* GetText() const { return m_szText.data(); }
     int GetTextLength() const { return m_nTextLength; }
     bool SetText(std::string_view text, bool bRedraw = true);
+    // Makes text the whole text, as SetText does, but replaces only the run of whole words
+    // that differs: one undo step, after which (and after its undo and redo) the caret sits
+    // at the change with nothing selected.
+    bool ChangeText(std::string_view text, bool bRedraw = true);
     bool ReplaceSelection(std::string_view text, bool bRedraw, bool bRecordUndo);
     void SetSelection(int nAnchor, int nCaret, bool bScroll, bool bRedraw);
     int GetAnchorPos() const { return m_nAnchorPos; }

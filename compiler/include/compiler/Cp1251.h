@@ -116,5 +116,8 @@ std::string Cp1251ToUtf8(std::string_view text);
 // sequences, become '?'.
 std::string Utf8ToCp1251(std::string_view text);
 
+// Appends the UTF-8 sequence of one code point.
+void AppendUtf8(std::string& out, char32_t c);
+
 // True when text is well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);

@@ -131,7 +131,8 @@ void CFormBinding::FillForm(std::string_view text, const TagList& tags, IFormEle
 }
 
 bool CFormBinding::CollectForm(std::string_view text, const TagList& tags, IFormElements& page,
-                               bool correct, std::string& result) const {
+                               bool correct, std::string& result, std::vector<char32_t>* pRemoved) const {
+    bool refused = false;
     std::string rebuilt;
     rebuilt.reserve(text.size());
     size_t copied = 0;
@@ -148,11 +149,22 @@ bool CFormBinding::CollectForm(std::string_view text, const TagList& tags, IForm
             rebuilt += definition.strRaw;
             continue;
         }
-        if (HasForbiddenChars(value) && !correct) {
-            return false;
+        if (HasForbiddenChars(value)) {
+            if (pRemoved) {
+                AddRemovedChars(value, *pRemoved);
+            }
+            if (!correct) {
+                if (!pRemoved) {
+                    return false;
+                }
+                refused = true;
+            }
         }
         const char* quote = definition.bQuoted ? "\"" : "";
         rebuilt.append(quote).append(TextValue(value)).append(quote);
+    }
+    if (refused) {
+        return false;
     }
     rebuilt.append(text.substr(copied));
     result = std::move(rebuilt);

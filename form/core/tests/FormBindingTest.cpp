@@ -118,9 +118,36 @@ TEST(FormBinding, Cases) {
         if (c.bForbidden) {
             EXPECT_EQ(result, "untouched");
         }
+        // Gathering what the correction removes refuses alike and names something exactly then.
+        std::vector<char32_t> removed;
+        result = "untouched";
+        EXPECT_EQ(binding.CollectForm(profile.strText, profile.tags, page, false, result, &removed), !c.bForbidden);
+        EXPECT_EQ(removed.empty(), !c.bForbidden);
+        if (c.bForbidden) {
+            EXPECT_EQ(result, "untouched");
+        }
         ASSERT_TRUE(binding.CollectForm(profile.strText, profile.tags, page, true, result));
         EXPECT_EQ(Cp1251ToUtf8(result), c.expected);
     }
+}
+
+// The prompt names the characters of every value, not only of the first that holds one.
+TEST(FormBinding, GatheringReadsEveryChangedValue) {
+    const Profile profile("A {1}\nB {2}\nC {3}\n");
+    CMemoryPage page({Text("A"), Text("B"), Text("C")});
+    CFormBinding binding;
+    binding.PageLoadStarted();
+    binding.FillForm(profile.strText, profile.tags, page);
+    page.UserSets("A", "x/y");
+    page.UserSets("C", "😀{");
+    std::vector<char32_t> removed;
+    std::string result;
+    EXPECT_FALSE(binding.CollectForm(profile.strText, profile.tags, page, false, result, &removed));
+    EXPECT_EQ(removed, (std::vector<char32_t>{U'/', U'😀', U'{'}));
+    removed.clear();
+    ASSERT_TRUE(binding.CollectForm(profile.strText, profile.tags, page, true, result, &removed));
+    EXPECT_EQ(removed.size(), 3u) << "the correcting pass names them too";
+    EXPECT_EQ(result, "A {xy}\nB {2}\nC {}\n");
 }
 
 TEST(FormBinding, ElementKindsAreComparedCaseInsensitively) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "compiler/Tags.h"
 #include "form/FormBinding.h"
@@ -62,8 +63,8 @@ public:
     // completion fills it).
     void FillForm();
     // Rebuilds the document's text from the elements; false (text unchanged) when a value holds
-    // a forbidden character and correct is false.
-    bool CollectForm(bool bCorrect);
+    // a forbidden character and correct is false. pRemoved: as CFormBinding::CollectForm.
+    bool CollectForm(bool bCorrect, std::vector<char32_t>* pRemoved = nullptr);
     // One element; name and value in code page 1251.
     bool SetElementValue(const std::string& name, const std::string& value);
     bool GetElementValue(const std::string& name, std::string& value);

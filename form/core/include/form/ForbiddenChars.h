@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Tested, and shown to the user, in this order.
 inline constexpr std::string_view FORBIDDEN_CHARS = "{}\"/";
@@ -16,5 +17,10 @@ bool HasForbiddenChars(std::string_view utf8);
 // the code page cannot hold, removed.
 std::string CorrectFormValue(std::string_view utf8);
 
-// The warning that offers the correction, in UTF-8, FORBIDDEN_CHARS filled in.
-std::string ForbiddenCharsPrompt();
+// The characters CorrectFormValue removes from a value (UTF-8), each once, in the order met
+// (a malformed sequence counts as U+FFFD); added to removed unless already there.
+void AddRemovedChars(std::string_view utf8, std::vector<char32_t>& removed);
+
+// The warning that offers the correction, in UTF-8, FORBIDDEN_CHARS filled in; with the
+// characters that will be removed named, a character outside code page 1251 with its code.
+std::string ForbiddenCharsPrompt(const std::vector<char32_t>& removed = {});

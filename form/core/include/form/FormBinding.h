@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compiler/Tags.h"
 
@@ -56,9 +57,11 @@ public:
 
     // Rebuilds text with the values of the elements the user changed. False, with
     // result untouched, when such a value holds a forbidden character (or one code
-    // page 1251 lacks) and correct is false; with correct those are removed.
+    // page 1251 lacks) and correct is false; with correct those are removed. With
+    // pRemoved every such value is read and the characters removed, or that would be,
+    // are added to it (AddRemovedChars).
     bool CollectForm(std::string_view text, const TagList& tags, IFormElements& page, bool correct,
-                     std::string& result) const;
+                     std::string& result, std::vector<char32_t>* pRemoved = nullptr) const;
 
     // One element per the kind rules; false for an unbound name. name and value are
     // code page 1251; GetElementValue gives the value as UTF-8, TEXTAREA without CR.
