@@ -19,6 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the form would write is collected this long after the user's last change, not on every key.
+constexpr int kCollectAfterEditMs = 250;
+
 HtmlHostOptions FormHostOptions()
 {
     HtmlHostOptions options;
@@ -156,8 +159,11 @@ CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFo
     : CHtmlHost(pParent, id, FormHostOptions(), FORM_PAGE_BLANK),
       m_pDoc(pDoc),
       m_pOwner(pOwner),
-      m_pElements(std::make_unique<CPageElements>(*this))
+      m_pElements(std::make_unique<CPageElements>(*this)),
+      m_editTimer(this, wxWindow::NewControlId())
 {
+    Bind(wxEVT_TIMER, &CFormEditorDialog::OnEditTimer, this, m_editTimer.GetId());
+    SetUserInputHandler([this] { OnUserInput(); });
     // The engine's signals only take note or post: applying, filling, boxes and commands run
     // from the event loop.
     SetNavigationPolicy([this](const HtmlNavigationRequest& request) { return DecideNavigation(request); });
@@ -166,6 +172,7 @@ CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFo
         ++m_nLoad;
         m_bLoading = true;
         m_binding.PageLoadStarted();
+        ForgetUserEdits();
     });
     SetDocumentCompleteHandler([this](const std::string& url) {
         const uint64_t nLoad = ++m_nLoad;
@@ -186,13 +193,18 @@ CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFo
     BindClick("ct_save", [this](const HtmlElement&) { CallAfter([this] { OnSaveClicked(); }); });
 }
 
-CFormEditorDialog::~CFormEditorDialog() = default;
+CFormEditorDialog::~CFormEditorDialog()
+{
+    m_editTimer.Stop();
+    wxWindow::UnreserveControlId(m_editTimer.GetId());
+}
 
 void CFormEditorDialog::ShowResourcePage(int nId)
 {
     // A completion of the page before, still queued, must not mark this one loaded.
     ++m_nLoad;
     m_bPageLoaded = false;
+    ForgetUserEdits();
     LoadResourcePage(nId);
 }
 
@@ -200,6 +212,7 @@ void CFormEditorDialog::ShowFormFile(const std::string& pagePath)
 {
     ++m_nLoad;
     m_bPageLoaded = false;
+    ForgetUserEdits();
     Disable();
     Navigate(pagePath);
 }
@@ -223,6 +236,67 @@ void CFormEditorDialog::FillForm()
     // A page still loading is filled when it completes, not half-built.
     if (m_pDoc && !m_bLoading) {
         m_binding.FillForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements);
+        ForgetUserEdits();
+    }
+}
+
+void CFormEditorDialog::ForgetUserEdits()
+{
+    m_editTimer.Stop();
+    m_strTextToWrite.reset();
+    if (m_bUserEdited) {
+        m_bUserEdited = false;
+        if (m_pOwner) {
+            m_pOwner->FormTextChanged();
+        }
+    }
+}
+
+std::optional<std::string> CFormEditorDialog::GetTextToWrite() const
+{
+    if (!m_pDoc) {
+        return std::nullopt;
+    }
+    if (!m_bUserEdited) {
+        return m_pDoc->GetFormText();
+    }
+    return m_strTextToWrite;
+}
+
+void CFormEditorDialog::OnUserInput()
+{
+    if (!m_binding.IsPageFilled()) {
+        return;
+    }
+    // Counts as a change at once, so that Save is never off for an edit; the exact answer follows.
+    const bool bWasKnown = !m_bUserEdited || m_strTextToWrite;
+    m_bUserEdited = true;
+    m_strTextToWrite.reset();
+    m_editTimer.StartOnce(kCollectAfterEditMs);
+    if (bWasKnown && m_pOwner) {
+        m_pOwner->FormTextChanged();
+    }
+}
+
+void CFormEditorDialog::OnEditTimer(wxTimerEvent&)
+{
+    // Not inside another call's wait for an engine: try again a moment later.
+    if (CHtmlHost::IsWaiting()) {
+        m_editTimer.StartOnce(kCollectAfterEditMs);
+        return;
+    }
+    if (!m_pDoc || !m_bUserEdited || !m_binding.IsPageFilled()) {
+        return;
+    }
+    // A page that did not answer leaves the answer unknown: the user's edit may be in it.
+    const uint64_t nTimeouts = GetTimeoutCount();
+    std::string text;
+    if (m_binding.CollectForm(m_pDoc->GetFormText(), m_pDoc->GetFormTags(), *m_pElements, false, text) &&
+        GetTimeoutCount() == nTimeouts) {
+        m_strTextToWrite = std::move(text);
+    }
+    if (m_pOwner) {
+        m_pOwner->FormTextChanged();
     }
 }
 

@@ -22,6 +22,19 @@ namespace {
 constexpr const char* kWorld = "belvane";
 constexpr const char* kClickMessage = "belvaneClick";
 constexpr const char* kLinkMessage = "belvaneLink";
+constexpr const char* kInputMessage = "belvaneInput";
+
+// Tells the host of every value the user changes; a script's changes are not trusted events.
+constexpr const char* kInputScript = R"JS(
+(function() {
+  function told(ev) {
+    if (ev.isTrusted && window.webkit && window.webkit.messageHandlers.belvaneInput)
+      window.webkit.messageHandlers.belvaneInput.postMessage('');
+  }
+  document.addEventListener('input', told, true);
+  document.addEventListener('change', told, true);
+})();
+)JS";
 
 // Kept in the host's world; element handles live as long as the document.
 constexpr const char* kHelperScript = R"JS(
@@ -308,6 +321,15 @@ struct CHtmlHost::Native {
         }
     }
 
+    static void InputMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
+    {
+        auto* host = static_cast<CHtmlHost*>(data);
+        if (host->m_onUserInput) {
+            const auto run = host->m_onUserInput;
+            run();
+        }
+    }
+
     static void LinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
         auto* host = static_cast<CHtmlHost*>(data);
@@ -437,6 +459,14 @@ CHtmlHost::CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& op
     webkit_user_script_unref(helper);
     g_signal_connect(native.pContent, "script-message-received::belvaneClick", G_CALLBACK(Native::ScriptMessage),
                      this);
+    webkit_user_content_manager_register_script_message_handler_in_world(native.pContent, kInputMessage, kWorld);
+    WebKitUserScript* input = webkit_user_script_new_for_world(kInputScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld,
+                                                               nullptr, nullptr);
+    webkit_user_content_manager_add_script(native.pContent, input);
+    webkit_user_script_unref(input);
+    g_signal_connect(native.pContent, "script-message-received::belvaneInput", G_CALLBACK(Native::InputMessage),
+                     this);
     if (m_options.bOpenLinksOutside) {
         webkit_user_content_manager_register_script_message_handler_in_world(native.pContent, kLinkMessage, kWorld);
         g_signal_connect(native.pContent, "script-message-received::belvaneLink", G_CALLBACK(Native::LinkMessage),
@@ -464,6 +494,8 @@ CHtmlHost::~CHtmlHost()
     g_signal_handlers_disconnect_by_data(m_pNative->pView, this);
     g_signal_handlers_disconnect_by_data(m_pNative->pContent, this);
     webkit_user_content_manager_unregister_script_message_handler_in_world(m_pNative->pContent, kClickMessage,
+                                                                           kWorld);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(m_pNative->pContent, kInputMessage,
                                                                            kWorld);
     if (m_options.bOpenLinksOutside) {
         webkit_user_content_manager_unregister_script_message_handler_in_world(m_pNative->pContent, kLinkMessage,
@@ -574,6 +606,11 @@ void CHtmlHost::OpenOutside(const std::string& url)
     });
 }
 
+void CHtmlHost::SetUserInputHandler(std::function<void()> handler)
+{
+    m_onUserInput = std::move(handler);
+}
+
 void CHtmlHost::SetLinkOpener(std::function<void(const std::string& url)> opener)
 {
     m_linkOpener = std::move(opener);
@@ -603,7 +640,13 @@ std::optional<std::string> CHtmlHost::RunScript(const std::string& script)
     webkit_web_view_evaluate_javascript(m_pNative->pView, script.data(), static_cast<gssize>(script.size()), kWorld,
                                         nullptr, nullptr, OnEvaluated, new std::shared_ptr<Evaluation>(evaluation));
     const std::shared_ptr<bool> alive = m_pNative->pAlive;
-    if (!Spin([&] { return evaluation->bDone; }, m_options.timeout) || !*alive || !evaluation->bOk) {
+    ++s_nWaiting;
+    const bool bDone = Spin([&] { return evaluation->bDone; }, m_options.timeout);
+    --s_nWaiting;
+    if (!bDone && *alive) {
+        ++m_nTimeouts;
+    }
+    if (!bDone || !*alive || !evaluation->bOk) {
         return std::nullopt;
     }
     return evaluation->strResult;

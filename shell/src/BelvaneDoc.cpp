@@ -19,6 +19,8 @@ const char* const kFormRefusesClose =
     "Закрыть файл без сохранения изменений?";
 const char* const kFileChanged = "Файл был изменён.\r\n\r\nСохранить изменения?";
 const char* const kFileSaved = "Файл сохранён";
+const char* const kFileNotSaved = "Файл не сохранён";
+const char* const kFormRefusedSave = "Файл не сохранён: форма содержит недопустимые символы";
 
 std::string FullPath(const std::string& path)
 {
@@ -107,9 +109,12 @@ bool CBelvaneDoc::IsModified() const
     switch (pView ? pView->GetMode() : MODE_NONE) {
     case MODE_CODE:
         return DiffersFromSaved(pView->GetCodeEditorText());
-    case MODE_FORM:
-        // The form's values are known only once it has been applied, which may ask the user.
-        return true;
+    case MODE_FORM: {
+        // What the form would write, as the form knows it without asking the page (which may be
+        // slow): unknown counts as changed.
+        const std::optional<std::string> text = pView->GetFormTextToWrite();
+        return !text || DiffersFromSaved(*text);
+    }
     case MODE_NONE:
         break;
     }
@@ -143,6 +148,7 @@ bool CBelvaneDoc::DoSave(std::string path)
     if (path.empty()) {
         path = ShellPrompts().AskSavePath(m_strFilePath);
         if (path.empty()) {
+            ShellPrompts().SetStatusText(kFileNotSaved);
             return false;
         }
     }
@@ -161,11 +167,14 @@ bool CBelvaneDoc::OnSaveDocument(const wxString& path)
             return false;
         }
         if (!FetchTextFromView()) {
+            // The line must not go on saying that the last save succeeded.
+            ShellPrompts().SetStatusText(kFormRefusedSave);
             ShellPrompts().MessageBox(kFormRefusesSave, PROMPT_OK, PROMPT_ICON_WARNING);
             return false;
         }
     }
     if (!wxDocument::OnSaveDocument(path)) {
+        ShellPrompts().SetStatusText(kFileNotSaved);
         return false;
     }
     ShellPrompts().SetStatusText(kFileSaved);

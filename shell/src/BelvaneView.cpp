@@ -221,6 +221,11 @@ void CMainViewDialog::CreateForm()
     ShowForm();
 }
 
+void CMainViewDialog::FormTextChanged()
+{
+    m_pDoc->UpdateModifiedMark();
+}
+
 void CMainViewDialog::ProgramFile(const std::string& path)
 {
     wxBusyCursor wait;
@@ -303,6 +308,11 @@ std::string CBelvaneView::GetCodeEditorText() const
 bool CBelvaneView::ApplyForm()
 {
     return m_pDialog->ApplyForm();
+}
+
+std::optional<std::string> CBelvaneView::GetFormTextToWrite() const
+{
+    return m_pDialog ? m_pDialog->GetFormEditor().GetTextToWrite() : std::nullopt;
 }
 
 bool CBelvaneView::IsViewCommand(int nId)

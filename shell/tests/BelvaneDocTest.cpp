@@ -8,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -40,6 +41,7 @@ class CStandInView final : public wxView, public IProfileView {
 public:
     ViewMode GetMode() const override { return mode; }
     std::string GetCodeEditorText() const override { return editorText; }
+    std::optional<std::string> GetFormTextToWrite() const override { return formTextToWrite; }
     bool ApplyForm() override
     {
         ++nApplyCalls;
@@ -53,6 +55,7 @@ public:
     ViewMode mode = MODE_CODE;
     std::string editorText;
     std::string formText;
+    std::optional<std::string> formTextToWrite;
     bool bFormAccepts = true;
     int nApplyCalls = 0;
 };
@@ -245,6 +248,7 @@ TEST_F(ClosePrompt, NewProfileWithTheFileNamePromptCancelledStaysOpen)
     prompts.answers = {ANSWER_YES};
     EXPECT_FALSE(pDoc->SaveModified());
     EXPECT_EQ(prompts.nPathPrompts, 1);
+    EXPECT_EQ(prompts.status, std::vector<std::string>{"Файл не сохранён"});
 
     prompts.answers = {ANSWER_YES};
     prompts.savePath = folder.Path("named.ev");
@@ -288,7 +292,8 @@ TEST_F(SaveCommand, FormRefusalLeavesEveryFileUntouched)
     EXPECT_EQ(ReadBytes(other), "other");
     EXPECT_EQ(pDoc->m_strSavedText, savedText);
     EXPECT_EQ(pDoc->m_strFilePath, filePath);
-    EXPECT_TRUE(prompts.status.empty());
+    EXPECT_EQ(prompts.status, std::vector<std::string>(2, "Файл не сохранён: форма содержит недопустимые символы"))
+        << "the status line tells what happened";
 }
 
 TEST_F(SaveCommand, FormThatAcceptsWritesItsValues)
@@ -328,7 +333,7 @@ TEST_F(SaveCommand, FailedSaveKeepsTheOldFileAndTheDocumentState)
     EXPECT_EQ(ReadBytes(path), old);
     EXPECT_EQ(pDoc->m_strSavedText, savedText);
     EXPECT_EQ(pDoc->m_strFilePath, filePath);
-    EXPECT_TRUE(prompts.status.empty());
+    EXPECT_EQ(prompts.status, std::vector<std::string>(2, "Файл не сохранён"));
 }
 
 TEST_F(SaveCommand, SaveBeforeTheViewTookTheTextOverDoesNotDoubleCarriageReturns)
@@ -351,17 +356,22 @@ TEST_F(SaveCommand, SaveIsEnabledExactlyWhenTheClosePromptWouldAsk)
         ViewMode mode;
         std::string editorText;
         bool bModified;
+        std::optional<std::string> formTextToWrite = std::nullopt;
     };
     const std::vector<Case> cases = {
         {"as opened", MODE_CODE, "a\nb\n", false},
         {"typed into", MODE_CODE, "a\nbx\n", true},
         {"typed and taken back", MODE_CODE, "a\nb\n", false},
         {"before the view took the text over", MODE_NONE, "", false},
-        {"form values are known only once applied", MODE_FORM, "", true},
+        {"form: nothing changed", MODE_FORM, "", false, "a\nb\n"},
+        {"form: a value changed", MODE_FORM, "", true, "a\nbx\n"},
+        {"form: a value changed back", MODE_FORM, "", false, "a\nb\n"},
+        {"form: what it would write is not known yet", MODE_FORM, "", true},
     };
     for (const Case& c : cases) {
         pView->mode = c.mode;
         pView->editorText = c.editorText;
+        pView->formTextToWrite = c.formTextToWrite;
         EXPECT_EQ(pDoc->IsModified(), c.bModified) << c.name;
         EXPECT_EQ(IsEnabled(wxID_SAVE), c.bModified) << c.name;
     }

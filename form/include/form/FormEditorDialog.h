@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/Tags.h"
 #include "form/FormBinding.h"
 #include "form/HtmlHost.h"
+
+#include <wx/timer.h>
 
 // The profile document as the form sees it. Not owned by the form.
 class IFormDocument {
@@ -29,6 +32,8 @@ public:
     virtual bool ApplyForm() = 0;
     // Starts the programmer on a file of the profile's folder (the form's ct_programming_ex).
     virtual void ProgramFile(const std::string& path) = 0;
+    // What GetTextToWrite answers may have changed.
+    virtual void FormTextChanged() {}
 
 protected:
     ~IFormOwner() = default;
@@ -66,6 +71,11 @@ public:
     // a forbidden character and correct is false. pRemoved: as CFormBinding::CollectForm.
     bool CollectForm(bool bCorrect, std::vector<char32_t>* pRemoved = nullptr);
     // One element; name and value in code page 1251.
+    // The text the form would write now (collected without writing), as known without calling
+    // into the page: the document's text until the user changes a value, then the text collected
+    // a moment after the last change. None while that is not known yet, and when a value holds
+    // a forbidden character: both count as a change.
+    std::optional<std::string> GetTextToWrite() const;
     bool SetElementValue(const std::string& name, const std::string& value);
     bool GetElementValue(const std::string& name, std::string& value);
     static bool IsSameFile(const std::string& a, const std::string& b);
@@ -87,6 +97,9 @@ private:
     void OnBeforeNavigate(const std::string& url);
     void OnLoadStarted();
     void OnDocumentComplete(const std::string& url);
+    void OnUserInput();
+    void OnEditTimer(wxTimerEvent& event);
+    void ForgetUserEdits();
     HtmlNavigation DecideNavigation(const HtmlNavigationRequest& request) const;
     bool OnKey(const HtmlKey& key);
     void SendCommand(int nId);
@@ -103,4 +116,8 @@ private:
     uint64_t m_nLoad = 0;
     bool m_bLoading = false;  // from the start of a page load until it has been filled
     std::unique_ptr<CPageElements> m_pElements;
+    // Whether the user changed a value since the fill, and what the form would then write.
+    bool m_bUserEdited = false;
+    std::optional<std::string> m_strTextToWrite;
+    wxTimer m_editTimer;
 };

@@ -129,6 +129,13 @@ public:
     void SetContextMenuHook(std::function<bool(const HtmlContextTarget&)> hook);
     // Sees every key press before the engine; true swallows it.
     void SetKeyFilter(std::function<bool(const HtmlKey&)> filter);
+    // Runs when the user changes a value in the page (a trusted input or change event of the
+    // page's top document); never for a change a script makes.
+    void SetUserInputHandler(std::function<void()> handler);
+    // Whether some host is waiting for its engine now: work started meanwhile runs inside that wait.
+    static bool IsWaiting() { return s_nWaiting > 0; }
+    // How many calls into this host's page have timed out.
+    uint64_t GetTimeoutCount() const { return m_nTimeouts; }
     // Where links opened outside go; the desktop by default.
     void SetLinkOpener(std::function<void(const std::string& url)> opener);
 
@@ -166,5 +173,8 @@ private:
     std::function<bool(const HtmlContextTarget&)> m_contextMenuHook;
     std::function<bool(const HtmlKey&)> m_keyFilter;
     std::function<void(const std::string&)> m_linkOpener;
+    std::function<void()> m_onUserInput;
+    uint64_t m_nTimeouts = 0;
+    static inline int s_nWaiting = 0;
     std::vector<std::pair<std::string, std::function<void(const HtmlElement&)>>> m_clickHandlers;
 };

@@ -34,6 +34,7 @@ public:
     void ShowCode();
     bool ApplyForm() override;
     void ProgramFile(const std::string& path) override;
+    void FormTextChanged() override;
     // Programming 32786: in form mode the form is applied first.
     void Programming();
     void Toggle();
@@ -94,6 +95,7 @@ public:
     ViewMode GetMode() const override;
     std::string GetCodeEditorText() const override;
     bool ApplyForm() override;
+    std::optional<std::string> GetFormTextToWrite() const override;
     CColorEdit* GetColorEdit() override { return m_pDialog ? &m_pDialog->GetCodeEditor().GetEdit() : nullptr; }
 
     // The commands of the view and whether they are enabled now.

@@ -1,6 +1,7 @@
 #pragma once
 // What the profile document needs from its view.
 
+#include <optional>
 #include <string>
 
 class CColorEdit;
@@ -18,6 +19,9 @@ public:
     virtual std::string GetCodeEditorText() const = 0;
     // Writes the form's values into the document's text; false when the user refused a correction.
     virtual bool ApplyForm() = 0;
+    // In form mode, the text the form would write, as far as known without asking the page; none
+    // when not known (it then counts as changed).
+    virtual std::optional<std::string> GetFormTextToWrite() const { return std::nullopt; }
     // The colour edit of the code editor, which the main window's find and edit commands reach.
     virtual CColorEdit* GetColorEdit() { return nullptr; }
 
