@@ -110,7 +110,7 @@ bool CMemoryPage::SetChecked(const std::string& name, bool checked) {
 
 void CMemoryPage::UserSets(const std::string& name, const std::string& value) {
     MemoryElement* element = Find(name);
-    if (!element) {
+    if (!element || element->bReadOnly) {
         return;
     }
     if (IsKind(*element, "INPUT", "CHECKBOX") || IsKind(*element, "INPUT", "RADIO")) {
@@ -137,6 +137,7 @@ std::vector<MemoryElement> ReadElements(const std::string& html) {
             continue;
         }
         MemoryElement element(kind, Attribute(tag, "type"), Attribute(tag, "id"), Attribute(tag, "name"));
+        element.bReadOnly = std::regex_search(tag, std::regex("\\sreadonly\\b", std::regex::icase));
         if (kind == "input" && element.strType.empty()) {
             element.strType = "text";
         }

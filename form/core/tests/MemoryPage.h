@@ -19,6 +19,7 @@ struct MemoryElement {
     std::string strName;
     std::string strValue;
     bool bChecked = false;
+    bool bReadOnly = false;               // readonly: the user cannot type into it
     std::vector<std::string> arrOptions;  // values of a SELECT's options
 };
 
@@ -34,7 +35,8 @@ public:
     bool SetChecked(const std::string& name, bool checked) override;
 
     // What a user does: types a value, or ticks ("1") or clears ("0") a checkbox or
-    // radio button (ticking a radio clears the others of its name).
+    // radio button (ticking a radio clears the others of its name). A read-only field
+    // takes nothing.
     void UserSets(const std::string& name, const std::string& value);
     // The element of that id or name, for checking what it shows.
     const MemoryElement* Element(const std::string& name) { return Find(name); }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -44,7 +45,7 @@ protected:
 
 // Elements that are not void must close in order.
 bool TagsAreBalanced(const std::string& html, std::string& problem) {
-    static const std::set<std::string> kVoid = {"meta", "input", "br", "img", "hr", "link", "!doctype"};
+    static const std::set<std::string> kVoid = {"meta", "input", "br", "img", "hr", "link", "col", "!doctype"};
     std::vector<std::string> open;
     const std::regex tag("<(/?)([!a-zA-Z0-9]+)[^>]*>");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
@@ -91,23 +92,43 @@ TEST_F(ExampleFolder, FormOfTheExampleProfile) {
     EXPECT_NE(html.find("id=\"ct_save\""), std::string::npos);
     EXPECT_NE(html.find("id=\"ct_programming\""), std::string::npos);
 
-    // One element per macro of the profile, of the kind its value asks for.
+    // One element per macro of the profile: checkboxes only for switches, code shown read-only.
     const std::string text = cmpl_EditorText(ReadBytes(Path("device.ev")));
     TagList tags;
     cmpl_StringToTags(text, tags);
     const std::vector<FormDefinition> definitions = FindFormDefinitions(text, tags);
     const std::vector<MemoryElement> elements = formtest::ReadElements(html);
     ASSERT_EQ(elements.size(), definitions.size());
+    struct Expected {
+        ElementKind kind;
+        bool bReadOnly;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"VOLUME", {ELEMENT_TEXT, false}},
+        {"NIGHT_VOLUME", {ELEMENT_TEXT, false}},
+        {"LOCK_TIME", {ELEMENT_TEXT, false}},
+        {"RING_COUNT", {ELEMENT_TEXT, false}},
+        // 0 or 1, but nothing says it is a switch.
+        {"NIGHT_MODE", {ELEMENT_TEXT, false}},
+        {"RING_SHORT", {ELEMENT_TEXT, false}},
+        {"RING_LONG", {ELEMENT_TEXT, false}},
+        {"ENTRY_autoincr_", {ELEMENT_TEXT, false}},
+        // A directive, names: code.
+        {"NIGHT_FROM", {ELEMENT_TEXT, true}},
+        {"NIGHT_TO", {ELEMENT_TEXT, true}},
+        {"OPEN_DOOR", {ELEMENT_TEXT, true}},
+        {"INSTALL_NOTE", {ELEMENT_TEXTAREA, false}},
+    };
     for (const FormDefinition& definition : definitions) {
         const auto element = std::find_if(elements.begin(), elements.end(),
                                           [&](const MemoryElement& e) { return e.strId == definition.strName; });
         ASSERT_NE(element, elements.end()) << definition.strName;
-        const ElementKind kind = ClassifyElement(element->strTag, element->strType);
-        const ElementKind expected = definition.strValue == "0" || definition.strValue == "1" ? ELEMENT_CHECKBOX
-                                     : definition.strValue.find('\n') != std::string::npos  ? ELEMENT_TEXTAREA
-                                                                                             : ELEMENT_TEXT;
-        EXPECT_EQ(kind, expected) << definition.strName;
+        ASSERT_TRUE(expected.contains(definition.strName)) << definition.strName;
+        EXPECT_EQ(ClassifyElement(element->strTag, element->strType), expected.at(definition.strName).kind)
+            << definition.strName;
+        EXPECT_EQ(element->bReadOnly, expected.at(definition.strName).bReadOnly) << definition.strName;
     }
+    EXPECT_TRUE(has("Задаётся в коде профиля (Ctrl+M)"));
 
     // Filled, one value changed, applied: the profile changes in that value only.
     CMemoryPage memory(elements);
@@ -118,9 +139,19 @@ TEST_F(ExampleFolder, FormOfTheExampleProfile) {
     EXPECT_EQ(result, text);
     memory.UserSets("RING_COUNT", "5");
     ASSERT_TRUE(binding.CollectForm(text, tags, memory, false, result));
-    std::string expected = text;
-    expected.replace(expected.find("RING_COUNT {3}"), 14, "RING_COUNT {5}");
-    EXPECT_EQ(result, expected);
+    std::string changed = text;
+    changed.replace(changed.find("RING_COUNT {3}"), 14, "RING_COUNT {5}");
+    EXPECT_EQ(result, changed);
+
+    // The shared column: one fixed layout for every group's table.
+    EXPECT_NE(html.find("table.fields { width: 100%; table-layout: fixed;"), std::string::npos);
+    const std::string_view start = "<table class=\"fields\">\r\n<colgroup><col class=\"label\"><col></colgroup>";
+    size_t tables = 0;
+    for (size_t at = html.find("<table"); at != std::string::npos; at = html.find("<table", at + 1)) {
+        EXPECT_EQ(html.compare(at, start.size(), start), 0);
+        ++tables;
+    }
+    EXPECT_EQ(tables, 2u);
 }
 
 TEST_F(ExampleFolder, NeverOverwritesAPage) {
@@ -154,22 +185,87 @@ TEST(SettingsForm, KindsLabelsAndEscaping) {
     GroupTable groups;
     groups.AddGroup("G", "Группа <1>"_cp1251);
     macros.DefineMacro("LOOSE", " 7 ", "", "/p/a.ev", "");
-    macros.DefineMacro("ON", "1", "G", "/p/a.ev", " Включено & работает "_cp1251);
-    macros.DefineMacro("OFF", "\"0\"", "G", "/p/a.ev", "");
-    macros.DefineMacro("SPACED", " 0 ", "G", "/p/a.ev", "");
+    macros.DefineMacro("ON", "1", "G", "/p/a.ev", " Включено & работает (вкл/выкл) "_cp1251);
     macros.DefineMacro("LINES", "\"a\nb\"", "G", "/p/a.ev", "");
     macros.DefineMacro("OTHER", "5", "G", "/p/other.ev", "");
     const std::string html = Cp1251ToUtf8(GenerateSettingsForm("/p/a.ev", "", macros, groups));
     EXPECT_NE(html.find("<legend>Общие параметры</legend>"), std::string::npos);
     EXPECT_LT(html.find("LOOSE"), html.find("<legend>G</legend>"));
     EXPECT_NE(html.find("<p class=\"group\">Группа &lt;1&gt;</p>"), std::string::npos);
-    EXPECT_NE(html.find(">Включено &amp; работает</label>"), std::string::npos);
+    EXPECT_NE(html.find(">Включено &amp; работает (вкл/выкл)</label>"), std::string::npos);
     EXPECT_NE(html.find("<input type=\"checkbox\" id=\"ON\""), std::string::npos);
-    EXPECT_NE(html.find("<input type=\"checkbox\" id=\"OFF\""), std::string::npos);
-    EXPECT_NE(html.find("<input type=\"text\" id=\"SPACED\""), std::string::npos)
-        << "only exactly 0 or 1 makes a checkbox";
     EXPECT_NE(html.find("<textarea id=\"LINES\""), std::string::npos);
     EXPECT_EQ(html.find("OTHER"), std::string::npos) << "macros of other files do not bind";
+}
+
+// What each macro becomes: a checkbox only for a switch, code read-only with a note.
+TEST(SettingsForm, ElementRules) {
+    struct Case {
+        const char* name;
+        const char* body;         // UTF-8
+        const char* description;  // UTF-8
+        const char* element;      // the start of the element written
+        bool bNote;               // "Задаётся в коде профиля"
+    };
+    const std::vector<Case> cases = {
+        {"NUMBER", "1", "Номер первой записи; следующие записи нумеруются сами", "<input type=\"text\"", false},
+        {"ENTRY_autoincr_", "1", "", "<input type=\"text\"", false},
+        {"COUNT", "0", "Сколько раз повторить", "<input type=\"text\"", false},
+        {"MARKED", "1", "Подсветка (вкл / выкл)", "<input type=\"checkbox\"", false},
+        {"MARKED_RU", "0", "Звук: да/нет", "<input type=\"checkbox\"", false},
+        {"MARKED_EN", "0", "Beeper ON/OFF", "<input type=\"checkbox\"", false},
+        {"ASKED", "1", "Гасить подсветку ночью?", "<input type=\"checkbox\"", false},
+        {"VERB", "0", "Включить ночной режим", "<input type=\"checkbox\"", false},
+        {"NOUN", "1", "Включение реле через, с", "<input type=\"text\"", false},
+        {"QUOTED_SWITCH", "\"1\"", "Вкл/выкл", "<input type=\"checkbox\"", false},
+        {"SPACED", " 0 ", "вкл/выкл", "<input type=\"text\"", false},
+        {"USE_LIGHT", "1", "", "<input type=\"checkbox\"", false},
+        {"NIGHT_ON", "0", "", "<input type=\"checkbox\"", false},
+        {"BEEP_ENABLED", "1", "", "<input type=\"checkbox\"", false},
+        {"NIGHT_MODE", "1", "Ночной режим: тише ночью", "<input type=\"text\"", false},
+        {"SWITCH_BUT_THREE", "3", "вкл/выкл", "<input type=\"text\"", false},
+        {"VOLUME", "5", "", "<input type=\"text\"", false},
+        {"NEGATIVE", "-5 + 2", "", "<input type=\"text\"", false},
+        {"EMPTY", "", "", "<input type=\"text\"", false},
+        {"TITLE", "\"Подъезд #3\"", "", "<input type=\"text\"", false},
+        {"NOTE", "\"a\nb\"", "", "<textarea", false},
+        {"WORD", " \"альфа\" ", "", "<input type=\"text\"", true},
+        {"NIGHT_FROM", " #M 22 30 ", "", "<input type=\"text\"", true},
+        {"USES_MACRO", "VOLUME", "", "<input type=\"text\"", true},
+        {"CODE", " UNLOCK LOCK_TIME PLAY SND_OPEN ", "", "<input type=\"text\"", true},
+        {"COMMENTED", " 5 // пять", "", "<input type=\"text\"", true},
+        {"BLOCK_COMMENT", "/* x */ 5", "", "<input type=\"text\"", true},
+        {"SLASH", "\"a/b\"", "", "<input type=\"text\"", true},
+        {"DIVIDED", "10 / 2", "", "<input type=\"text\"", true},
+        {"INNER_QUOTE", "\"a\"b\"", "", "<input type=\"text\"", true},
+        {"CODE_LINES", "\n  PLAY 1\n  WAIT 2\n", "", "<textarea", true},
+        {"USE_CODE", "1 // on", "вкл/выкл", "<input type=\"text\"", true},
+    };
+    for (const Case& c : cases) {
+        MacroTable macros;
+        macros.DefineMacro(c.name, Utf8ToCp1251(c.body), "", "/p/a.ev", Utf8ToCp1251(c.description));
+        const std::string html = Cp1251ToUtf8(GenerateSettingsForm("/p/a.ev", "", macros, GroupTable()));
+        const std::string start = std::string(c.element) + " id=\"" + c.name + "\"";
+        const size_t at = html.find(start);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << html.substr(html.find("<tr>"));
+        const std::string element = html.substr(at, html.find('>', at) - at);
+        EXPECT_EQ(element.find(" readonly") != std::string::npos, c.bNote) << c.name << ": " << element;
+        EXPECT_EQ(html.find("Задаётся в коде профиля (Ctrl+M)") != std::string::npos, c.bNote) << c.name;
+
+        // A read-only element keeps the macro's text byte for byte, whatever the user tries.
+        const std::string text = Utf8ToCp1251(std::string(c.name) + " {" + c.body + "}\n");
+        TagList tags;
+        cmpl_StringToTags(text, tags);
+        CMemoryPage page(formtest::ReadElements(html));
+        CFormBinding binding;
+        binding.FillForm(text, tags, page);
+        const MemoryElement* shown = page.Element(c.name);
+        ASSERT_TRUE(shown) << c.name;
+        page.UserSets(c.name, shown->strType == "checkbox" ? (shown->bChecked ? "0" : "1") : "9");
+        std::string result;
+        ASSERT_TRUE(binding.CollectForm(text, tags, page, true, result)) << c.name;
+        EXPECT_EQ(result == text, c.bNote) << c.name << ": " << result;
+    }
 }
 
 TEST_F(ExampleFolder, CommandLine) {

@@ -8,9 +8,13 @@
 
 // The page in code page 1251. Only macros defined in profilePath itself are bound
 // (the form rebuilds that file's text); they are grouped by their ##G group in the
-// order of groups, macros outside any group first. A value of exactly 0 or 1 becomes
-// a checkbox, a value with a line break a text area, any other value a text input;
-// each is labelled with its description comment, else its name.
+// order of groups, macros outside any group first, each labelled with its description
+// comment, else its name. A switch (a value of exactly 0 or 1 and a description or name
+// that says so: "вкл/выкл", "да/нет", a question, "Включить ...", USE_..., ..._ON) becomes
+// a checkbox, a value with a line break a text area, any other value a text input. A
+// value the form could not write back as shown (one holding code: a comment, a
+// directive, a name, a string inside blanks, or a forbidden character) is shown
+// read-only with a note. All groups share one column for their inputs.
 std::string GenerateSettingsForm(const std::string& profilePath, const std::string& title,
                                  const MacroTable& macros, const GroupTable& groups);
 
