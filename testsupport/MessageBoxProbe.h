@@ -115,7 +115,7 @@ private:
         g_free(text);
         m_seen.type = type;
         std::vector<GtkWidget*> buttons;
-        CollectButtons(gtk_dialog_get_action_area(GTK_DIALOG(box)), buttons);
+        CollectButtons(box, buttons);
         GtkWidget* target = nullptr;
         for (GtkWidget* button : buttons) {
             const gchar* label = gtk_button_get_label(GTK_BUTTON(button));

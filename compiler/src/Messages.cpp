@@ -8,6 +8,15 @@ void MessageList::Add(std::string text, int32_t start, int32_t end, std::string 
     push_back({std::move(text), start, end, std::move(file), cmpl_TickCount()});
 }
 
+const CompilerMessage* MessageList::FirstError() const {
+    for (const CompilerMessage& message : *this) {
+        if (message.strText.starts_with("Ошибка"_cp1251)) {
+            return &message;
+        }
+    }
+    return nullptr;
+}
+
 uint32_t cmpl_TickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -406,7 +406,9 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
     ASSERT_EQ(prompts.asked.size(), 1u) << "one warning for all the values";
     EXPECT_EQ(prompts.asked[0], "Форма содержит недопустимые символы!\n\nСписок запрещённых символов: {}\"/\n\n"
-                                "Скорректировать введённые параметры автоматически?");
+                                "Будут удалены: «✓» (U+2713), «\"», «{», «}»\n\n"
+                                "Скорректировать введённые параметры автоматически?")
+        << "the characters to be removed are named, whichever rule removes them";
     EXPECT_EQ(doc.strText, before);
     EXPECT_EQ(std::string(s_pEdit->GetText()), before);
     EXPECT_EQ(Shown("TITLE"), "\"") << "the form keeps what the user typed";

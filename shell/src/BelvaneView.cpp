@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include "codeeditor/EditCommands.h"
+#include "compiler/Cp1251.h"
 #include "platform/ProgramLauncher.h"
 #include "form/FormCommands.h"
 #include "form/FormPrompts.h"
@@ -25,6 +26,9 @@ wxDEFINE_EVENT(wxEVT_CHOOSE_MODE, wxCommandEvent);
 namespace {
 
 enum { TIMER_CHOOSE_MODE = 1 };
+
+const char* const kProfileHasErrors = "Профиль содержит ошибки";
+const char* const kFormLeftErrors = "Профиль содержит ошибки, форма не может быть показана.";
 
 // The form asks the user through the shell's prompts, so that both speak alike.
 class CShellFormPrompts final : public IFormPrompts {
@@ -75,7 +79,8 @@ bool CMainViewDialog::CFormCodeEditor::SetText(std::string_view text)
 
 bool CMainViewDialog::CFormCodeEditor::CheckProfile()
 {
-    return m_pDialog->GetCodeEditor().CheckProfile();
+    m_bCheckOk = m_pDialog->GetCodeEditor().CheckProfile();
+    return m_bCheckOk;
 }
 
 // --- CMainViewDialog ---
@@ -167,7 +172,8 @@ void CMainViewDialog::ShowForm()
 void CMainViewDialog::ShowCode()
 {
     wxBusyCursor wait;
-    if (!ApplyForm()) {
+    // The code shows its messages itself.
+    if (!Apply(false)) {
         return;
     }
     m_pFormEditor->Hide();
@@ -179,14 +185,52 @@ void CMainViewDialog::ShowCode()
 
 bool CMainViewDialog::ApplyForm()
 {
-    return ApplyFormValues(*m_pFormEditor, m_pCodeEditor ? &m_formCodeEditor : nullptr);
+    return Apply(true);
+}
+
+bool CMainViewDialog::Apply(bool bReportErrors)
+{
+    // Only an apply from the profile's own page can leave errors the user has not seen.
+    const bool bFormShown = m_nMode == MODE_FORM && m_pFormEditor->IsProfilePageShown();
+    m_formCodeEditor.m_bCheckOk = true;
+    m_bApplyLeftErrors = false;
+    if (!ApplyFormValues(*m_pFormEditor, m_pCodeEditor ? &m_formCodeEditor : nullptr)) {
+        return false;
+    }
+    m_bApplyLeftErrors = bFormShown && !m_formCodeEditor.m_bCheckOk;
+    if (m_bApplyLeftErrors && bReportErrors) {
+        ReportFormErrors();
+    }
+    return true;
+}
+
+void CMainViewDialog::ReportFormErrors()
+{
+    const CompilerMessage* const pFirst = m_pCodeEditor->GetMessages().FirstError();
+    std::string first = pFirst ? Cp1251ToUtf8(pFirst->strText) : std::string();
+    if (pFirst && pFirst->nStart >= 0 && pFirst->strFile == m_pDoc->m_strFilePath) {
+        const std::string_view text = m_pDoc->m_strText;
+        const auto nLine = std::count(text.begin(), text.begin() + std::min<size_t>(pFirst->nStart, text.size()), '\n');
+        first += " (строка " + std::to_string(nLine + 1) + ")";
+    }
+    ShellPrompts().SetStatusText(first.empty() ? kProfileHasErrors : first);
+    ShellPrompts().MessageBox(std::string(kFormLeftErrors) + (first.empty() ? "" : "\r\n\r\n" + first) +
+                                  "\r\n\r\nИсправьте ошибку в коде (Ctrl+M).",
+                              PROMPT_OK, PROMPT_ICON_ERROR);
+    // Not shown as if all were well: the page of a profile with errors, once this apply is over.
+    CallAfter([this] {
+        if (m_nMode == MODE_FORM) {
+            m_pFormEditor->ShowProfileForm(true);
+        }
+    });
 }
 
 void CMainViewDialog::Programming()
 {
     if (m_nMode == MODE_FORM) {
         wxBusyCursor wait;
-        if (!ApplyForm()) {
+        // A profile the apply left with errors has been reported already.
+        if (!ApplyForm() || m_bApplyLeftErrors) {
             return;
         }
     }

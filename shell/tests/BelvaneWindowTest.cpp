@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 #include "ChildProcess.h"
 #include "FrameFixture.h"
+#include "MessageBoxProbe.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "codeeditor/EditCommands.h"
 #include "compiler/Compile.h"
@@ -224,6 +226,20 @@ struct ProfileView : BelvaneWindowFixture {
         int y = 0;
         EXPECT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
         return form.GetWebView()->ClientToScreen(wxPoint(x, y));
+    }
+    // Real keys into a field of the form: a click on it, its text selected, then typed.
+    void TypeInto(CFormEditorDialog& form, const std::string& id, const std::string& text)
+    {
+        pFrame->Raise();
+        ASSERT_TRUE(form.RunScript(Js(id) + ".scrollIntoView(); 1"));
+        Pump(std::chrono::milliseconds(100));
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(ElementCentre(form, id));
+        simulator.MouseClick();
+        Pump(std::chrono::milliseconds(200));
+        ASSERT_TRUE(form.RunScript(Js(id) + ".select(); 1"));
+        simulator.Text(text.c_str());
+        RunPending();
     }
     static std::string AwaitFile(const std::string& path)
     {
@@ -462,6 +478,12 @@ TEST_F(ProfileView, ToolsWritesAFormThatChangesOnlyTheValueTheUserChanged)
     ASSERT_TRUE(WaitChosen(*pView));
     ASSERT_EQ(pView->GetDialog()->GetMode(), MODE_CODE);
     CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    // The night mode marked as a switch in its description; the other values of 0 or 1 say nothing.
+    std::string marked = edit.GetText();
+    const size_t nMark = marked.find(" */\nNIGHT_MODE {1}");
+    ASSERT_NE(nMark, std::string::npos);
+    marked.insert(nMark, " on/off");
+    ASSERT_TRUE(edit.SetText(marked));
     const std::string original = edit.GetText();
 
     ASSERT_TRUE(IsEnabled(ID_TOOLS_CREATE_FORM));
@@ -473,6 +495,9 @@ TEST_F(ProfileView, ToolsWritesAFormThatChangesOnlyTheValueTheUserChanged)
     EXPECT_FALSE(IsEnabled(ID_TOOLS_CREATE_FORM)) << "a page is never written over";
     EXPECT_EQ(Shown(form, "LOCK_TIME"), "3000");
     EXPECT_EQ(form.RunScript(Js("NIGHT_MODE") + ".checked ? 'on' : 'off'").value_or("?"), "on");
+    EXPECT_EQ(form.RunScript(Js("ENTRY_autoincr_") + ".type").value_or("?"), "text") << "a number, not a switch";
+    EXPECT_EQ(Shown(form, "NIGHT_FROM"), " #M 22 30 ");
+    EXPECT_EQ(form.RunScript(Js("NIGHT_FROM") + ".readOnly ? 'ro' : 'rw'").value_or("?"), "ro") << "code";
 
     UserSets(form, "LOCK_TIME", "4500");
     Command(ID_VIEW_TOGGLE_FORM);
@@ -508,7 +533,7 @@ TEST_F(ProfileView, ToolsWritesTheFormOfTheEditedTextAndOnlyWhereItCan)
     ASSERT_TRUE(WaitChosen(*pView));
     CColorEdit& edit = pView->GetCodeEditor().GetEdit();
     edit.SetSelection(0, 0, false, false);
-    edit.ReplaceSelection("// unsaved\nB {7}\n", true, true);
+    edit.ReplaceSelection("// unsaved\nB {7}\n/*! Beeper on/off */\nBEEP {0}\n", true, true);
     // On the keyboard: Alt+T opens Tools on its first item, the form command is the next one.
     pFrame->Raise();
     edit.SetFocus();
@@ -522,7 +547,8 @@ TEST_F(ProfileView, ToolsWritesTheFormOfTheEditedTextAndOnlyWhereItCan)
     ASSERT_TRUE(WaitForm(*pView));
     CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
     EXPECT_EQ(Shown(form, "B"), "7");
-    EXPECT_EQ(form.RunScript(Js("A") + ".type").value_or("?"), "checkbox");
+    EXPECT_EQ(form.RunScript(Js("A") + ".type").value_or("?"), "text") << "1 alone does not make a switch";
+    EXPECT_EQ(form.RunScript(Js("BEEP") + ".type").value_or("?"), "checkbox");
     EXPECT_EQ(ReadBytes(folder.Path("q.ev")), "A {1}\r\n") << "writing the form saves nothing";
     const std::string page = ReadBytes(folder.Path("q.html"));
     EXPECT_NE(page.find("charset=\"windows-1251\""), std::string::npos);
@@ -628,6 +654,172 @@ TEST_F(ProfileView, AChangeInTheFormReachesTheCompiledProfileAndTheProgrammer)
     EXPECT_EQ(sent.nExitCode, 0) << sent.strOut << sent.strErr;
     EXPECT_EQ(AwaitFile(received), after) << "the device received the compiled profile byte for byte";
     EXPECT_EQ(device.Stop(), 0);
+    prompts.answers = {ANSWER_NO};
+}
+
+// The modified mark, Save and the close prompt follow what the form would write.
+TEST_F(ProfileView, InTheFormTheMarkSaveAndTheClosePromptFollowWhatTheFormWouldWrite)
+{
+    const std::string profile = CopyExample("p");
+    const std::string saved = ReadBytes(profile);
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    auto* const pDoc = static_cast<CBelvaneDoc*>(pView->GetDocument());
+    const auto title = [&] { return pFrame->GetActiveChild()->GetTitle().utf8_string(); };
+    EXPECT_EQ(title(), "device.ev");
+    EXPECT_FALSE(IsEnabled(wxID_SAVE)) << "nothing changed yet";
+
+    TypeInto(form, "LOCK_TIME", "4500");
+    ASSERT_TRUE(PumpUntil([&] { return Shown(form, "LOCK_TIME") == "4500"; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(PumpUntil([&] { return title() == "device.ev*"; }, std::chrono::seconds(3))) << title();
+    EXPECT_TRUE(IsEnabled(wxID_SAVE));
+
+    // Typed back to the saved value: once the form has looked, there is nothing to save or ask.
+    TypeInto(form, "LOCK_TIME", "3000");
+    EXPECT_TRUE(PumpUntil([&] { return !IsEnabled(wxID_SAVE); }, std::chrono::seconds(3)));
+    EXPECT_EQ(title(), "device.ev");
+    EXPECT_TRUE(pDoc->SaveModified());
+    EXPECT_TRUE(prompts.asked.empty());
+
+    // Ctrl+S on the keyboard in the form: saved, and the mark goes.
+    TypeInto(form, "LOCK_TIME", "4500");
+    ASSERT_TRUE(PumpUntil([&] { return IsEnabled(wxID_SAVE); }, std::chrono::seconds(3)));
+    wxUIActionSimulator simulator;
+    simulator.Char('s', wxMOD_CONTROL);
+    std::string expected = saved;
+    expected.replace(expected.find("LOCK_TIME {3000}"), 16, "LOCK_TIME {4500}");
+    EXPECT_TRUE(PumpUntil([&] { return ReadBytes(profile) == expected; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(PumpUntil([&] { return !IsEnabled(wxID_SAVE); }, std::chrono::seconds(3)));
+    EXPECT_EQ(title(), "device.ev") << "right after a save nothing is marked";
+    EXPECT_EQ(prompts.status.back(), "Файл сохранён");
+    EXPECT_TRUE(pManager->CloseDocuments(false)) << "and the close prompt agrees";
+    EXPECT_TRUE(prompts.asked.empty());
+}
+
+// A save refused in the form names what would be removed and leaves the status line true.
+TEST_F(ProfileView, ARefusedSaveInTheFormNamesTheCharactersAndTheStatusLineSaysSo)
+{
+    const std::string profile = CopyExample("p");
+    CBelvaneView* const pView = OpenPath(profile);
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    Command(wxID_SAVE);
+    ASSERT_EQ(prompts.status.back(), "Файл сохранён");
+    const std::string saved = ReadBytes(profile);
+
+    TypeInto(form, "LOCK_TIME", "45{00");
+    ASSERT_TRUE(PumpUntil([&] { return Shown(form, "LOCK_TIME") == "45{00"; }, std::chrono::seconds(3)))
+        << Shown(form, "LOCK_TIME");
+    prompts.answers = {ANSWER_NO, ANSWER_OK};
+    wxUIActionSimulator simulator;
+    simulator.Char('s', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return prompts.asked.size() == 2; }, std::chrono::seconds(5)));
+    EXPECT_NE(prompts.asked[0].find("\n\nБудут удалены: «{»\n\n"), std::string::npos) << prompts.asked[0];
+    EXPECT_EQ(prompts.status.back(), "Файл не сохранён: форма содержит недопустимые символы");
+    EXPECT_EQ(ReadBytes(profile), saved);
+    prompts.answers = {ANSWER_NO, ANSWER_YES};
+}
+
+// Undo and redo of a form change in the code: the caret at the change, nothing selected, so that
+// the next key changes only what it is typed over.
+TEST_F(ProfileView, UndoOfAFormChangeLeavesTheCaretAtTheChangeWithNothingSelected)
+{
+    CBelvaneView* const pView = OpenPath(CopyExample("p"));
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    CColorEdit& edit = pView->GetCodeEditor().GetEdit();
+    const std::string original = edit.GetText();
+    const int nAt = static_cast<int>(original.find("LOCK_TIME {3000}")) + 11;
+
+    TypeInto(form, "LOCK_TIME", "4500");
+    ASSERT_TRUE(PumpUntil([&] { return Shown(form, "LOCK_TIME") == "4500"; }, std::chrono::seconds(3)));
+    wxUIActionSimulator simulator;
+    simulator.Char('m', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return pView->GetDialog()->GetMode() == MODE_CODE; }, std::chrono::seconds(3)));
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(4, 4)));
+    simulator.MouseClick();
+    RunPending();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &edit; }, std::chrono::seconds(3)));
+
+    simulator.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return std::string(edit.GetText()) == original; }, std::chrono::seconds(3)));
+    const CColorEditModel& model = edit.GetModel();
+    EXPECT_FALSE(edit.HasSelection()) << "one key must not replace the profile";
+    EXPECT_EQ(model.GetCaretPos(), nAt);
+    EXPECT_GE(model.GetCaretLine(), model.GetFirstLine()) << "scrolled to the change, not to the end";
+    EXPECT_LT(model.GetCaretLine(), model.GetFirstLine() + std::max(1, model.GetVisibleLines()));
+
+    simulator.Char('y', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return std::string(edit.GetText()) != original; }, std::chrono::seconds(3)));
+    EXPECT_FALSE(edit.HasSelection());
+    EXPECT_EQ(model.GetCaretPos(), nAt + 4);
+    simulator.Char('7');
+    RunPending();
+    std::string expected = original;
+    expected.replace(nAt, 4, "45007");
+    EXPECT_EQ(std::string(edit.GetText()), expected);
+    prompts.answers = {ANSWER_NO};
+}
+
+// An apply that leaves the profile with errors is told at once, and the form gives way.
+TEST_F(ProfileView, AFormApplyThatLeavesErrorsIsToldAtOnceAndTheFormGivesWay)
+{
+    fs::create_directories(folder.Path("bin"));
+    const std::string out = folder.Path("args.txt");
+    WriteArgsRecorder(folder.Path("bin/kestova"), out);
+    PathPrefix path(folder.Path("bin"));
+    CBelvaneView* const pView = OpenPath(CopyExample("p"));
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitForm(*pView));
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+
+    TypeInto(form, "LOCK_TIME", "abc");
+    ASSERT_TRUE(PumpUntil([&] { return Shown(form, "LOCK_TIME") == "abc"; }, std::chrono::seconds(3)));
+    prompts.answers = {ANSWER_OK};
+    wxUIActionSimulator simulator;
+    simulator.Char('d', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.asked.empty(); }, std::chrono::seconds(5)));
+    EXPECT_TRUE(PumpUntil([&] { return EndsWith(form.GetCurrentUrl(), "152"); }, std::chrono::seconds(3)))
+        << form.GetCurrentUrl();
+    ASSERT_EQ(prompts.asked.size(), 1u) << "told once, not again by the programming command";
+    EXPECT_EQ(prompts.asked[0].rfind("Профиль содержит ошибки, форма не может быть показана.\r\n\r\nОшибка", 0), 0u)
+        << prompts.asked[0];
+    EXPECT_NE(prompts.asked[0].find("(строка "), std::string::npos) << prompts.asked[0];
+    EXPECT_EQ(prompts.status.back().rfind("Ошибка", 0), 0u) << prompts.status.back();
+    EXPECT_FALSE(fs::exists(out)) << "nothing is programmed";
+    EXPECT_NE(std::string(pView->GetCodeEditor().GetEdit().GetText()).find("LOCK_TIME {abc}"), std::string::npos)
+        << "the value is in the code, where the error can be mended";
+    prompts.answers = {ANSWER_NO};
+}
+
+// Belvane's own boxes say Да, Нет, Отмена whatever the locale; a real click answers them.
+TEST_F(BelvaneWindow, TheClosePromptIsARussianBoxAnsweredByARealClick)
+{
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    Type(pView->GetCodeEditor().GetEdit(), L'x');
+    pFrame->Raise();
+    SetShellPrompts(nullptr);
+    bool bClosed = true;
+    CMessageBoxProbe::Seen seen;
+    {
+        CMessageBoxProbe probe("Отмена");
+        bClosed = pManager->CloseDocuments(false);
+        seen = probe.GetSeen();
+    }
+    SetShellPrompts(&prompts);
+    EXPECT_FALSE(bClosed) << "Cancel keeps the profile open";
+    ASSERT_TRUE(seen.bSeen);
+    EXPECT_FALSE(seen.bForced);
+    std::vector<std::string> labels = seen.labels;
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, (std::vector<std::string>{"Да", "Нет", "Отмена"}));
+    EXPECT_EQ(seen.type, GTK_MESSAGE_QUESTION);
     prompts.answers = {ANSWER_NO};
 }
 

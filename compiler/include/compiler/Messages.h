@@ -18,6 +18,8 @@ struct CompilerMessage {
 class MessageList : public std::vector<CompilerMessage> {
 public:
     void Add(std::string text, int32_t start = -1, int32_t end = -1, std::string file = {});
+    // The first error (a text beginning "Ошибка"); null when there is none.
+    const CompilerMessage* FirstError() const;
 };
 
 // Title and widths set by the ## directives of any file of one compile.

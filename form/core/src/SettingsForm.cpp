@@ -22,7 +22,6 @@ constexpr std::string_view kDeviceTitle = "Название в устройст�
 constexpr std::string_view kUngrouped = "Общие параметры"_cp1251;
 constexpr std::string_view kSave = "Сохранить"_cp1251;
 constexpr std::string_view kProgramming = "Программировать"_cp1251;
-constexpr std::string_view kErrorPrefix = "Ошибка"_cp1251;
 constexpr std::string_view kCodeNote = "Задаётся в коде профиля (Ctrl+M)"_cp1251;
 
 // The value the form binds: the body without its quotes when it is quoted.
@@ -315,11 +314,8 @@ bool WriteSettingsForm(const std::string& profilePath, const std::string& text, 
     if (!cmpl_Compile(text, profilePath, &macros, &references, groups, compiledFiles, messages,
                       settings, tags, code, &context)) {
         error = "Профиль содержит ошибки.";
-        for (const CompilerMessage& message : messages) {
-            if (message.strText.starts_with(kErrorPrefix)) {
-                error += "\n" + Cp1251ToUtf8(message.strText);
-                break;
-            }
+        if (const CompilerMessage* first = messages.FirstError()) {
+            error += "\n" + Cp1251ToUtf8(first->strText);
         }
         return false;
     }

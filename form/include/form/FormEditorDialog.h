@@ -81,6 +81,8 @@ public:
     static bool IsSameFile(const std::string& a, const std::string& b);
 
     bool IsPageLoaded() const { return m_bPageLoaded; }
+    // Whether the page shown is the profile's own form page (not a built-in one).
+    bool IsProfilePageShown() const;
     bool IsFormFilled() const { return m_binding.IsPageFilled(); }
     void SetPageLoaded(bool bLoaded) { m_bPageLoaded = bLoaded; }
     const std::string& GetLastUrl() const { return m_strLastUrl; }
@@ -103,7 +105,6 @@ private:
     HtmlNavigation DecideNavigation(const HtmlNavigationRequest& request) const;
     bool OnKey(const HtmlKey& key);
     void SendCommand(int nId);
-    bool IsProfilePageShown() const;
     std::string ProfileFolder() const;
 
     IFormDocument* m_pDoc;

@@ -65,9 +65,15 @@ private:
         bool SetText(std::string_view text) override;
         bool CheckProfile() override;
 
+        bool m_bCheckOk = true;  // what the last check of an apply found
+
     private:
         CMainViewDialog* m_pDialog;
     };
+
+    // Applies the form; with bReportErrors a profile the apply left with errors is told at once.
+    bool Apply(bool bReportErrors);
+    void ReportFormErrors();
 
     void OnTimer(wxTimerEvent& event);
     void OnChooseMode(wxCommandEvent& event);
@@ -79,6 +85,7 @@ private:
     CFormEditorDialog* m_pFormEditor = nullptr;
     CCodeEditorDialog* m_pCodeEditor = nullptr;
     ViewMode m_nMode = MODE_NONE;
+    bool m_bApplyLeftErrors = false;
     wxTimer m_timer;
 };
 
