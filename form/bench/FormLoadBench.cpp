@@ -94,9 +94,20 @@ void BM_FillFormOnly(benchmark::State& state)
     }
 }
 
+// What the form would write, read from every bound element: the modified mark's work after an edit.
+void BM_CollectFormOnly(benchmark::State& state)
+{
+    g_pForm->ShowFormFile((fs::path(EXAMPLES_DIR) / "device.html").string());
+    WaitFilled();
+    for (auto _ : state) {
+        g_pForm->CollectForm(false);
+    }
+}
+
 BENCHMARK(BM_FormHtmlShownAndFilled)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_FormMhtShownAndFilled)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 BENCHMARK(BM_FillFormOnly)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(BM_CollectFormOnly)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
 }  // namespace
 

@@ -545,7 +545,10 @@ bool CHtmlHost::Navigate(const std::string& filePath)
 bool CHtmlHost::WaitForPage(std::chrono::milliseconds timeout)
 {
     const std::shared_ptr<bool> alive = m_pNative->pAlive;
-    return Spin([&] { return !*alive || m_bLoaded; }, timeout) && *alive;
+    ++s_nWaiting;
+    const bool bLoaded = Spin([&] { return !*alive || m_bLoaded; }, timeout);
+    --s_nWaiting;
+    return bLoaded && *alive;
 }
 
 void CHtmlHost::SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler)

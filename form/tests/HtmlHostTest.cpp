@@ -365,6 +365,36 @@ TEST_F(HtmlHost, KeyFilterSeesEachKeyOnceBeforeThePage)
     host.SetKeyFilter(nullptr);
 }
 
+// The user's own changes are told; a script's are not, even with an input event it dispatches.
+TEST_F(HtmlHost, UserInputIsToldAndAScriptsChangeIsNot)
+{
+    int nTold = 0;
+    host.SetUserInputHandler([&] { ++nTold; });
+    const auto pump = [&](auto done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            host.WaitForPage(20ms);
+            wxTheApp->Yield();
+        }
+    };
+    ASSERT_TRUE(host.RunScript("var e = document.getElementById('text1'); e.value = 'x';"
+                               "e.dispatchEvent(new Event('input', {bubbles: true}));"
+                               "e.dispatchEvent(new Event('change', {bubbles: true})); 1"));
+    pump([] { return false; }, 300ms);
+    EXPECT_EQ(nTold, 0) << "a script's change";
+
+    wxUIActionSimulator sim;
+    s_pFrame->Raise();
+    sim.MouseMove(host.GetWebView()->ClientToScreen(ElementCentre("text1")));
+    wxTheApp->Yield();
+    sim.MouseClick();
+    pump([&] { return host.RunScript("document.activeElement.id").value_or("") == "text1"; }, 10s);
+    sim.Char('Z');
+    pump([&] { return nTold > 0; }, 5s);
+    EXPECT_GE(nTold, 1) << "a key typed into the field";
+    host.SetUserInputHandler(nullptr);
+}
+
 TEST_F(HtmlHost, ContextMenuHookNamesTheElementUnderTheMouse)
 {
     std::vector<std::string> targets;
