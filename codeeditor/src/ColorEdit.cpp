@@ -311,8 +311,10 @@ void CColorEdit::OnChar(wxKeyEvent& event)
         return;
     }
     // A key with Ctrl, Alt, Super or Meta is a command (a menu's mnemonic or accelerator), never
-    // text: pass it on so that the window's menus get it.
-    if (event.ControlDown() || event.AltDown() || event.MetaDown() || SuperHeld()) {
+    // text: pass it on so that the window's menus get it. Ctrl and Alt together are AltGr, which
+    // types { } [ ] @ \ | on German, French or Polish keyboards: that is text.
+    const bool bAltGr = event.ControlDown() && event.AltDown();
+    if ((!bAltGr && (event.ControlDown() || event.AltDown())) || event.MetaDown() || SuperHeld()) {
         event.Skip();
         return;
     }

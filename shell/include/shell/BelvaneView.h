@@ -94,6 +94,7 @@ public:
     ViewMode GetMode() const override;
     std::string GetCodeEditorText() const override;
     bool ApplyForm() override;
+    void BringToFront() override;
     CColorEdit* GetColorEdit() override { return m_pDialog ? &m_pDialog->GetCodeEditor().GetEdit() : nullptr; }
 
     // The commands of the view and whether they are enabled now.

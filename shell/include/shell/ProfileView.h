@@ -20,6 +20,8 @@ public:
     virtual bool ApplyForm() = 0;
     // The colour edit of the code editor, which the main window's find and edit commands reach.
     virtual CColorEdit* GetColorEdit() { return nullptr; }
+    // Shows the profile's tab on top, so that a question about it is asked over it.
+    virtual void BringToFront() {}
 
 protected:
     ~IProfileView() = default;
