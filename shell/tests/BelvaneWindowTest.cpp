@@ -413,6 +413,49 @@ TEST_F(ProfileView, TheFormsFileButtonProgramsThatFileWithUnsavedChangesAndBlank
     prompts.answers = {ANSWER_NO};
 }
 
+// device.ev changed in its form, sounds.ev changed in code and in front, then Ctrl+Q: each
+// question comes over its own profile and names it, so Yes saves the profile the user sees.
+TEST_F(ProfileView, ExitAsksAboutEachProfileOverItsOwnTab)
+{
+    const std::string device = CopyExample("p");
+    CBelvaneView* const pDevice = OpenPath(device);
+    ASSERT_NE(pDevice, nullptr);
+    ASSERT_TRUE(WaitForm(*pDevice));
+    UserSets(pDevice->GetDialog()->GetFormEditor(), "LOCK_TIME", "4500");
+    const std::string sounds = folder.Path("p/sounds.ev");
+    const std::string soundsOnDisk = ReadBytes(sounds);
+    CBelvaneView* const pSounds = OpenPath(sounds);
+    ASSERT_NE(pSounds, nullptr);
+    ASSERT_TRUE(WaitChosen(*pSounds));
+    ASSERT_EQ(pSounds->GetDialog()->GetMode(), MODE_CODE);
+    std::vector<std::string> fronts;
+    prompts.onAsk = [&] {
+        auto* const pChild = wxDynamicCast(pFrame->GetActiveChild(), wxDocMDIChildFrame);
+        const auto* const pDoc = pChild ? dynamic_cast<CBelvaneDoc*>(pChild->GetDocument()) : nullptr;
+        fronts.push_back(pDoc ? fs::path(pDoc->m_strFilePath).filename().string() : "");
+    };
+
+    CColorEdit& edit = *pSounds->GetColorEdit();
+    pFrame->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
+    simulator.MouseClick();
+    RunPending();
+    simulator.Char('z');
+    RunPending();
+    ASSERT_EQ(std::string(edit.GetText()).substr(0, 1), "z");
+    prompts.answers = {ANSWER_YES, ANSWER_NO};
+    simulator.Char('q', wxMOD_CONTROL);
+    RunPending();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0], "Файл \"device.ev\" был изменён.\r\n\r\nСохранить изменения?");
+    EXPECT_EQ(prompts.asked[1], "Файл \"sounds.ev\" был изменён.\r\n\r\nСохранить изменения?");
+    EXPECT_EQ(fronts, (std::vector<std::string>{"device.ev", "sounds.ev"})) << "each asked over its own tab";
+    EXPECT_TRUE(!pFrame || wxPendingDelete.Member(pFrame)) << "the program ends";
+    EXPECT_NE(ReadBytes(device).find("LOCK_TIME {4500}"), std::string::npos) << "Yes saved the profile it named";
+    EXPECT_EQ(ReadBytes(sounds), soundsOnDisk) << "No left the other as it was";
+}
+
 TEST_F(ProfileView, ARefusedCorrectionKeepsTheFormAndProgrammingWorksInBothModes)
 {
     fs::create_directories(folder.Path("bin"));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/weakref.h>
 #include <wx/wx.h>
 
 #include "ScriptedPrompts.h"
@@ -20,7 +21,8 @@ struct FrameFixture : testing::Test {
     CScriptedPrompts prompts;
     std::filesystem::path oldFolder = std::filesystem::current_path();
     CBelvaneDocManager* pManager;
-    CMainFrame* pFrame = nullptr;
+    // Null once the window is gone (closed by a test and deleted in an idle pass).
+    wxWeakRef<CMainFrame> pFrame;
 
     // With keepHistory, the recent files are kept in the test's own folder.
     explicit FrameFixture(bool bKeepHistory = false)
@@ -33,7 +35,7 @@ struct FrameFixture : testing::Test {
     }
     ~FrameFixture() override
     {
-        if (!wxPendingDelete.Member(pFrame)) {
+        if (pFrame && !wxPendingDelete.Member(pFrame)) {
             pManager->CloseDocuments(true);
             // Gone before its manager, so that no later key reaches its menus.
             pFrame->Hide();

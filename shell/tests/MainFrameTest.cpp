@@ -371,6 +371,34 @@ TEST_F(MainFrame, RecentFilesKeepFourAndSurviveARestart)
     EXPECT_EQ(restarted.GetFileHistory()->GetHistoryFile(3), folder.Path("2.ev"));
 }
 
+// Recent files that cannot be saved (the settings folder is a file) are reported on stderr: no
+// box waits for an answer at exit.
+TEST_F(MainFrame, RecentFilesThatCannotBeSavedAreReportedOnStderrAndNothingAsks)
+{
+    class CCountingLog final : public wxLog {
+    public:
+        int nMessages = 0;
+
+    protected:
+        void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++nMessages; }
+    };
+    WriteBytes(folder.Path("file"), "");
+    const std::string settings = folder.Path("file/Local AppWizard-Generated Applications/Belvane.conf");
+    auto* const pLog = new CCountingLog;
+    wxLog* const pOldLog = wxLog::SetActiveTarget(pLog);
+    {
+        CBelvaneDocManager manager(settings);
+        manager.GetFileHistory()->AddFileToHistory(folder.Path("p.ev"));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(manager.SaveHistory());
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error.rfind("belvane: the recent files were not saved to " + settings + ": ", 0), 0u) << error;
+    }
+    wxLog::SetActiveTarget(pOldLog);
+    EXPECT_EQ(pLog->nMessages, 0) << "nothing for a message box";
+    delete pLog;
+}
+
 TEST_F(MainFrame, AboutShowsTheVersionAndDroppedFilesOpen)
 {
     std::string title;
