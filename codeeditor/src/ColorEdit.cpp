@@ -121,6 +121,9 @@ bool CColorEdit::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, co
     Bind(wxEVT_KEY_DOWN, &CColorEdit::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CColorEdit::OnChar, this);
     Bind(wxEVT_CONTEXT_MENU, &CColorEdit::OnContextMenu, this);
+    for (const EditCommandId id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+        Bind(wxEVT_UPDATE_UI, &CColorEdit::OnUpdateContextMenu, this, id);
+    }
     for (const EditCommandId id : kColorEditCommands) {
         Bind(wxEVT_MENU, &CColorEdit::OnCommand, this, id);
     }

@@ -12,6 +12,8 @@ wxDEFINE_EVENT(UWM_SPLITTER_MOVED, wxCommandEvent);
 CSplitterBar::CSplitterBar(bool bVertical) : m_bVertical(bVertical)
 {
     Bind(wxEVT_LEFT_DOWN, &CSplitterBar::OnLeftDown, this);
+    // A press soon after the last one is reported as a double click; it starts a drag all the same.
+    Bind(wxEVT_LEFT_DCLICK, &CSplitterBar::OnLeftDown, this);
     Bind(wxEVT_MOTION, &CSplitterBar::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &CSplitterBar::OnLeftUp, this);
     Bind(wxEVT_RIGHT_DOWN, &CSplitterBar::OnRightDown, this);

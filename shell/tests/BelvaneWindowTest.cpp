@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 #include <wx/wx.h>
@@ -163,6 +165,66 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
     RunPending();
     EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "zA { 1 }\r\n");
     EXPECT_EQ(std::string(edit.GetText()), "zA { 1 }\n") << "Ctrl+S types nothing";
+}
+
+// The edit's context menu offers Cut, Copy and Paste always enabled, also without a selection,
+// while the Edit menu greys Cut and Copy then.
+TEST_F(BelvaneWindow, TheContextMenuKeepsCutCopyAndPasteEnabled)
+{
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    CColorEdit& edit = *pView->GetColorEdit();
+    ASSERT_FALSE(edit.HasSelection());
+    {
+        wxClipboardLocker lock;
+        wxTheClipboard->SetData(new wxTextDataObject("z"));
+    }
+    pFrame->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(30, 5)));
+    simulator.MouseClick();
+    RunPending();
+    EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "the Edit menu: nothing selected";
+
+    struct Seen {
+        std::vector<std::string> items;
+        bool bClosed = false;
+    } seen;
+    // Runs inside the menu's loop: reads its items, then closes it with Escape.
+    const guint source = g_timeout_add(
+        200,
+        +[](gpointer data) -> gboolean {
+            auto* const pSeen = static_cast<Seen*>(data);
+            GList* const pWindows = gtk_window_list_toplevels();
+            for (GList* p = pWindows; p; p = p->next) {
+                GtkWidget* const pChild = gtk_bin_get_child(GTK_BIN(p->data));
+                if (!pChild || !GTK_IS_MENU(pChild) || !gtk_widget_get_visible(pChild)) {
+                    continue;
+                }
+                GList* const pItems = gtk_container_get_children(GTK_CONTAINER(pChild));
+                for (GList* q = pItems; q; q = q->next) {
+                    pSeen->items.push_back(gtk_widget_get_sensitive(GTK_WIDGET(q->data)) ? "on" : "off");
+                }
+                g_list_free(pItems);
+            }
+            g_list_free(pWindows);
+            if (pSeen->items.empty()) {
+                return TRUE;
+            }
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            pSeen->bClosed = true;
+            return FALSE;
+        },
+        &seen);
+    simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpUntil([&] { return seen.bClosed; }, std::chrono::seconds(10));
+    if (!seen.bClosed) {
+        g_source_remove(source);
+    }
+    RunPending();
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"on", "on", "on"})) << "Cut, Copy, Paste";
+    EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "the Edit menu keeps its own rule";
 }
 
 // --- the profile view: the form and the code editor of one profile ---
