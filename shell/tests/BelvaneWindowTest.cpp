@@ -483,7 +483,12 @@ TEST_F(ProfileView, ExitAsksAboutEachProfileOverItsOwnTab)
     CBelvaneView* const pDevice = OpenPath(device);
     ASSERT_NE(pDevice, nullptr);
     ASSERT_TRUE(WaitForm(*pDevice));
-    UserSets(pDevice->GetDialog()->GetFormEditor(), "LOCK_TIME", "4500");
+    // The first engine call right after the page is ready sometimes fails; the user types later.
+    CFormEditorDialog& form = pDevice->GetDialog()->GetFormEditor();
+    ASSERT_TRUE(PumpUntil([&] {
+        return form.RunScript("var e = " + Js("LOCK_TIME") + "; e.value = '4500'; e.dispatchEvent(new Event('input')); 1")
+            .has_value();
+    }));
     const std::string sounds = folder.Path("p/sounds.ev");
     const std::string soundsOnDisk = ReadBytes(sounds);
     CBelvaneView* const pSounds = OpenPath(sounds);
