@@ -153,11 +153,8 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = pView->GetCodeEditor().GetEdit();
     ASSERT_TRUE(WaitChosen(*pView));
-    pFrame->Raise();
+    ClickInto(edit);
     wxUIActionSimulator simulator;
-    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
-    simulator.MouseClick();
-    RunPending();
     simulator.Char('z');
     RunPending();
     ASSERT_EQ(std::string(edit.GetText()), "zA { 1 }\n");
@@ -496,18 +493,11 @@ TEST_F(ProfileView, ExitAsksAboutEachProfileOverItsOwnTab)
     ASSERT_TRUE(WaitChosen(*pSounds));
     ASSERT_EQ(pSounds->GetDialog()->GetMode(), MODE_CODE);
     std::vector<std::string> fronts;
-    prompts.onAsk = [&] {
-        auto* const pChild = wxDynamicCast(pFrame->GetActiveChild(), wxDocMDIChildFrame);
-        const auto* const pDoc = pChild ? dynamic_cast<CBelvaneDoc*>(pChild->GetDocument()) : nullptr;
-        fronts.push_back(pDoc ? fs::path(pDoc->m_strFilePath).filename().string() : "");
-    };
+    prompts.onAsk = [&] { fronts.push_back(ActiveFileName()); };
 
     CColorEdit& edit = *pSounds->GetColorEdit();
-    pFrame->Raise();
+    ClickInto(edit);
     wxUIActionSimulator simulator;
-    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
-    simulator.MouseClick();
-    RunPending();
     simulator.Char('z');
     RunPending();
     ASSERT_EQ(std::string(edit.GetText()).substr(0, 1), "z");

@@ -6,11 +6,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 #include <wx/wx.h>
 
 #include "ScriptedPrompts.h"
 #include "TempFolder.h"
+#include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
 #include "shell/BelvaneView.h"
 #include "shell/MainFrame.h"
@@ -74,6 +76,24 @@ struct FrameFixture : testing::Test {
         update.SetEventObject(pFrame);
         pFrame->ProcessWindowEvent(update);
         return update.GetSetEnabled() && update.GetEnabled();
+    }
+
+    // Clicks into a window of the main window with the real mouse, as a user does before typing.
+    void ClickInto(wxWindow& window)
+    {
+        pFrame->Raise();
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(window.ClientToScreen(wxPoint(2, 2)));
+        simulator.MouseClick();
+        RunPending();
+    }
+
+    // The file name of the profile whose tab is in front.
+    std::string ActiveFileName() const
+    {
+        auto* const pChild = wxDynamicCast(pFrame->GetActiveChild(), wxDocMDIChildFrame);
+        const auto* const pDoc = pChild ? dynamic_cast<CBelvaneDoc*>(pChild->GetDocument()) : nullptr;
+        return pDoc ? std::filesystem::path(pDoc->m_strFilePath).filename().string() : "";
     }
 
     template <typename Done>

@@ -61,13 +61,6 @@ struct MainFrameFixture : FrameFixture {
     {
         return "Файл " + name + " был изменён.\r\n\r\nСохранить изменения?";
     }
-    // The file name of the profile whose tab is in front.
-    std::string ActiveFileName() const
-    {
-        auto* const pChild = wxDynamicCast(pFrame->GetActiveChild(), wxDocMDIChildFrame);
-        const auto* const pDoc = pChild ? dynamic_cast<CBelvaneDoc*>(pChild->GetDocument()) : nullptr;
-        return pDoc ? std::filesystem::path(pDoc->m_strFilePath).filename().string() : "";
-    }
 
     // Runs the event loop until done() holds; false after 10 s.
     template <typename Done>
@@ -180,11 +173,8 @@ TEST_F(MainFrame, F3AndCtrlFOnTheKeyboard)
     CBelvaneView* const pView = Open("p.ev", "one\r\ntwo\r\n");
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = *pView->GetColorEdit();
-    pFrame->Raise();
+    ClickInto(edit);
     wxUIActionSimulator simulator;
-    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
-    simulator.MouseClick();
-    RunPending();
     simulator.KeyDown(WXK_F3);
     simulator.KeyUp(WXK_F3);
     RunPending();
