@@ -37,6 +37,10 @@ target_include_directories(suite_child_process PUBLIC ${PROJECT_SOURCE_DIR}/test
 if(SUITE_GUI AND NOT SUITE_FUZZ)
   add_library(suite_wx_test_main STATIC ${PROJECT_SOURCE_DIR}/testsupport/WxTestMain.cpp)
   target_link_libraries(suite_wx_test_main PUBLIC GTest::gtest ${wxWidgets_LIBRARIES})
+  # A window manager, keyboard layouts and typed keys on the test's display.
+  add_library(suite_desktop STATIC ${PROJECT_SOURCE_DIR}/testsupport/Desktop.cpp)
+  target_include_directories(suite_desktop PUBLIC ${PROJECT_SOURCE_DIR}/testsupport)
+  target_link_libraries(suite_desktop PUBLIC suite_child_process)
 endif()
 
 # Every test is bounded in time.

@@ -5,13 +5,15 @@ set -euo pipefail
 build=$1
 read -r -a programs <<< "${2//;/ }"
 read -r -a windowed <<< "${3//;/ }"
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+# A prefix with a blank, which the desktop files' Exec= must quote.
+top=$(mktemp -d)
+trap 'rm -rf "$top"' EXIT
+prefix="$top/my apps"
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 expect() { [ -e "$prefix/$1" ] || fail "missing $1"; }
 
-cmake --install "$build" --prefix "$prefix" > "$prefix/install.log" 2>&1 || { cat "$prefix/install.log"; exit 1; }
+cmake --install "$build" --prefix "$prefix" > "$top/install.log" 2>&1 || { cat "$top/install.log"; exit 1; }
 
 # The programs share one folder, so Belvane and harlune find kestova beside themselves.
 for program in "${programs[@]}"; do
@@ -22,8 +24,9 @@ for program in "${windowed[@]}"; do
   desktop=share/applications/$program.desktop
   if [ -e "$prefix/$desktop" ]; then
     desktop-file-validate "$prefix/$desktop" || fail "$desktop does not validate"
-    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/$desktop")
-    [ -x "$prefix/bin/$exec_name" ] || fail "$desktop runs '$exec_name', which is not in bin"
+    # The installed program by its full path: the prefix's bin need not be on PATH.
+    exec_line=$(sed -n 's/^Exec=//p' "$prefix/$desktop")
+    [[ "$exec_line" == "\"$prefix/bin/$program\""* ]] || fail "$desktop runs '$exec_line', not $prefix/bin/$program"
   else
     fail "missing $desktop"
   fi
@@ -62,7 +65,8 @@ if [ ${#windowed[@]} -gt 0 ]; then
       found=$(XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$prefix/home" \
               gio info -a standard::content-type "$prefix/files/$file" | sed -n 's/.*content-type: //p')
       [ "$found" = "$type" ] || fail "$file is seen as '$found', not $type"
-      default=$(PATH="$prefix/bin:$PATH" XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$prefix/home" \
+      # PATH without the prefix's bin, as in the session after an install into ~/.local.
+      default=$(PATH=/usr/bin:/bin XDG_DATA_DIRS="$prefix/share:/usr/share" XDG_DATA_HOME="$prefix/home" \
                 gio mime "$type" | sed -n 1p)
       [[ "$default" == *": $app" ]] || fail "$type opens with '$default', not $app"
     done

@@ -149,7 +149,7 @@ void CCodeEditorDialog::CreateTemplateControls()
             new wxWindow(this, control.nId, pos, size, wxBORDER_NONE);
             break;
         case CONTROL_TREE:
-            m_pTree = new wxTreeCtrl(this, control.nId, pos, size, wxTR_HAS_BUTTONS | wxTR_SINGLE | wxBORDER_SUNKEN);
+            m_pTree = new wxTreeCtrl(this, control.nId, pos, size, wxTR_HAS_BUTTONS | wxTR_SINGLE | wxBORDER_SIMPLE);
             break;
         case CONTROL_LIST:
             m_pMessageList = new wxListBox(this, control.nId, pos, size, 0, nullptr, wxLB_SINGLE | wxLB_HSCROLL);

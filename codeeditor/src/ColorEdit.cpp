@@ -121,6 +121,9 @@ bool CColorEdit::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, co
     Bind(wxEVT_KEY_DOWN, &CColorEdit::OnKeyDown, this);
     Bind(wxEVT_CHAR, &CColorEdit::OnChar, this);
     Bind(wxEVT_CONTEXT_MENU, &CColorEdit::OnContextMenu, this);
+    for (const EditCommandId id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+        Bind(wxEVT_UPDATE_UI, &CColorEdit::OnUpdateContextMenu, this, id);
+    }
     for (const EditCommandId id : kColorEditCommands) {
         Bind(wxEVT_MENU, &CColorEdit::OnCommand, this, id);
     }
@@ -311,8 +314,10 @@ void CColorEdit::OnChar(wxKeyEvent& event)
         return;
     }
     // A key with Ctrl, Alt, Super or Meta is a command (a menu's mnemonic or accelerator), never
-    // text: pass it on so that the window's menus get it.
-    if (event.ControlDown() || event.AltDown() || event.MetaDown() || SuperHeld()) {
+    // text: pass it on so that the window's menus get it. Ctrl and Alt together are AltGr, which
+    // types { } [ ] @ \ | on German, French or Polish keyboards: that is text.
+    const bool bAltGr = event.ControlDown() && event.AltDown();
+    if ((!bAltGr && (event.ControlDown() || event.AltDown())) || event.MetaDown() || SuperHeld()) {
         event.Skip();
         return;
     }

@@ -70,7 +70,20 @@ void CColorEdit::OnContextMenu(wxContextMenuEvent& event)
     menu.Append(ID_EDIT_PASTE, wxString::FromUTF8("&Paste\tCtrl+V"));
     const wxPoint at = event.GetPosition() == wxDefaultPosition ? wxDefaultPosition
                                                                : ScreenToClient(event.GetPosition());
+    m_bContextMenuOpen = true;
     PopupMenu(&menu, at);
+    m_bContextMenuOpen = false;
+}
+
+void CColorEdit::OnUpdateContextMenu(wxUpdateUIEvent& event)
+{
+    // The context menu always offers its three commands; the windows around would grey Cut and
+    // Copy without a selection, as they do in their own menus.
+    if (m_bContextMenuOpen) {
+        event.Enable(true);
+        return;
+    }
+    event.Skip();
 }
 
 void CColorEdit::OnCommand(wxCommandEvent& event)

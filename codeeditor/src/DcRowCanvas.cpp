@@ -187,6 +187,8 @@ void CDcRowCanvas::Flush()
         return;
     }
     pango_layout_set_text(m_pLayout, m_rowText.data(), static_cast<int>(m_rowText.size()));
+    // One byte, one cell: fonts that join fi, fl or ff into one glyph must not do so here.
+    pango_attr_list_insert(m_pAttributes, pango_attr_font_features_new("liga 0, clig 0, dlig 0"));
     pango_layout_set_attributes(m_pLayout, m_pAttributes);
     FitGlyphsToCells(m_pLayout, m_nCharWidth);
     cairo_move_to(m_pCairo, m_xRow, m_yRow);

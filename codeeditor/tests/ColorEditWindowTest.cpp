@@ -3,6 +3,9 @@
 #include <span>
 
 #include <gdk/gdk.h>
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
 #include <wx/uiaction.h>
@@ -12,6 +15,7 @@
 #include <wx/settings.h>
 #include <wx/wx.h>
 
+#include "Desktop.h"
 #include "codeeditor/ColorEdit.h"
 #include "codeeditor/ColorEditEvents.h"
 #include "compiler/Cp1251.h"
@@ -24,10 +28,11 @@ namespace {
 // Plays the code editor dialog: re-tokenizes on every change and answers colour queries.
 class CEditorParent final : public wxFrame {
 public:
-    CEditorParent() : wxFrame(nullptr, wxID_ANY, "colour edit", wxPoint(0, 0), wxSize(500, 400))
+    explicit CEditorParent(const wxString& faceName = "Courier New")
+        : wxFrame(nullptr, wxID_ANY, "colour edit", wxPoint(0, 0), wxSize(500, 400))
     {
         pEdit = new CColorEdit;
-        pEdit->Create(this, 1002, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE, 100, "Courier New");
+        pEdit->Create(this, 1002, wxPoint(0, 0), wxSize(400, 300), wxBORDER_NONE, 100, faceName);
         pEdit->SetAccelerators(LoadColorEditAccelerators());
         Bind(UWM_TEXT_CHANGED, [this](wxCommandEvent&) {
             ++nTextChanged;
@@ -54,10 +59,13 @@ public:
 
 // A colour edit in its parent, with the helpers that render and drive it.
 struct CEditorWindow {
-    CEditorParent* pParent = new CEditorParent;
-    CColorEdit& edit = *pParent->pEdit;
+    CEditorParent* pParent;
+    CColorEdit& edit;
 
-    CEditorWindow() = default;
+    explicit CEditorWindow(const wxString& faceName = "Courier New")
+        : pParent(new CEditorParent(faceName)), edit(*pParent->pEdit)
+    {
+    }
     ~CEditorWindow()
     {
         // Gone at once, so that no later simulated key reaches it.
@@ -310,6 +318,129 @@ TEST_F(ColorEditWindow, KeysWithAltOrMetaInsertNothing)
     simulator.Char('x');
     RunPendingEvents();
     EXPECT_EQ(std::string(edit.GetText()), "x") << "a plain key still types";
+}
+
+// A key as the keyboard sends it to the window, through the toolkit's own key handling: keyval
+// with the modifier state (GDK_MOD5_MASK is AltGr).
+void SendGdkKey(wxWindow& window, guint keyval, guint state)
+{
+    GtkWidget* const pToplevel = gtk_widget_get_toplevel(window.GetHandle());
+    GdkDisplay* const pDisplay = gtk_widget_get_display(pToplevel);
+    GdkDevice* const pKeyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(pDisplay));
+    GdkKeymapKey* pKeys = nullptr;
+    gint nKeys = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(pDisplay), keyval, &pKeys, &nKeys);
+    for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+        GdkEvent* const pEvent = gdk_event_new(type);
+        pEvent->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(pToplevel)));
+        pEvent->key.send_event = TRUE;
+        pEvent->key.time = GDK_CURRENT_TIME;
+        pEvent->key.state = state;
+        pEvent->key.keyval = keyval;
+        pEvent->key.hardware_keycode = nKeys > 0 ? static_cast<guint16>(pKeys[0].keycode) : 0;
+        pEvent->key.group = nKeys > 0 ? static_cast<guint8>(pKeys[0].group) : 0;
+        gdk_event_set_device(pEvent, pKeyboard);
+        gtk_main_do_event(pEvent);
+        gdk_event_free(pEvent);
+    }
+    g_free(pKeys);
+}
+
+// AltGr, which German, French and Polish keyboards need for { } [ ] @ \ and |, arrives as Ctrl+Alt:
+// that is text; Ctrl alone and Alt alone are commands and type nothing.
+TEST_F(ColorEditWindow, CharactersTypedWithAltGrAreText)
+{
+    struct Case {
+        const char* name;
+        bool bCtrl;
+        int nOther;
+        const char* typed;
+    };
+    for (const Case& c : {Case{"Ctrl+Alt (AltGr)", true, wxMOD_ALT, "{"}, Case{"Ctrl", true, wxMOD_NONE, ""},
+                          Case{"Alt", false, wxMOD_ALT, ""}}) {
+        ASSERT_TRUE(edit.SetText(""));
+        SendKey(wxEVT_CHAR, '{', L'{', c.bCtrl, false, c.nOther);
+        EXPECT_EQ(std::string(edit.GetText()), c.typed) << c.name;
+    }
+
+    // The same key as the keyboard sends it, with AltGr (Mod5) in its state.
+    ASSERT_TRUE(edit.SetText(""));
+    pParent->Raise();
+    edit.SetFocus();
+    RunPendingEvents();
+    for (const guint keyval : {GDK_KEY_braceleft, GDK_KEY_bracketright, GDK_KEY_at, GDK_KEY_backslash, GDK_KEY_bar}) {
+        SendGdkKey(edit, keyval, GDK_MOD5_MASK);
+    }
+    RunPendingEvents();
+    EXPECT_EQ(std::string(edit.GetText()), "{]@\\|");
+}
+
+// A German keyboard under a window manager: xdotool types through the layout, with AltGr.
+TEST_F(ColorEditWindow, AGermanKeyboardTypesBracesAndBrackets)
+{
+    const CWindowManager windowManager;
+    ASSERT_TRUE(windowManager.IsRunning());
+    const CKeyboardLayout layout("de");
+    ASSERT_TRUE(layout.IsSet());
+    ASSERT_TRUE(edit.SetText(""));
+    pParent->Raise();
+    RunPendingEvents();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(5, 5)));
+    simulator.MouseClick();
+    RunPendingEvents();
+    ASSERT_TRUE(Xdotool({"type", "--delay", "20", "A{[@\\|]}z"}));
+    RunPendingEvents();
+    EXPECT_EQ(std::string(edit.GetText()), "A{[@\\|]}z");
+}
+
+// The family a font resolves to on this system.
+std::string ResolvedFamily(const wxFont& font)
+{
+    PangoFontMap* const pMap = pango_cairo_font_map_get_default();
+    PangoContext* const pContext = pango_font_map_create_context(pMap);
+    PangoFont* const pFont = pango_font_map_load_font(pMap, pContext, font.GetNativeFontInfo()->description);
+    std::string family;
+    if (pFont) {
+        PangoFontDescription* const pDescription = pango_font_describe(pFont);
+        family = pango_font_description_get_family(pDescription);
+        pango_font_description_free(pDescription);
+        g_object_unref(pFont);
+    }
+    g_object_unref(pContext);
+    return family;
+}
+
+// One byte, one cell, also in fonts that join fi, fl and ff: every character of the row looks in its
+// cell exactly as it looks there alone. "Nimbus Mono PS" (fonts-urw-base35) has those ligatures, and
+// "Courier New" resolves to it on a desktop without other metric-compatible fonts.
+TEST(ColorEditFonts, EveryCharacterStartsAtItsOwnCellInFontsWithLigatures)
+{
+    const std::string text = "file off flag";
+    for (const char* const face : {"Nimbus Mono PS", "Courier New"}) {
+        CEditorWindow row(face);
+        if (std::string(face) == "Nimbus Mono PS") {
+            ASSERT_EQ(ResolvedFamily(row.edit.GetFont()), face) << "fonts-urw-base35 is missing";
+        }
+        SCOPED_TRACE(std::string(face) + " resolved to " + ResolvedFamily(row.edit.GetFont()));
+        const CColorEditModel& model = row.edit.GetModel();
+        ASSERT_TRUE(row.edit.SetText(text));
+        const wxImage whole = row.Render();
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == ' ') {
+                continue;
+            }
+            ASSERT_TRUE(row.edit.SetText(std::string(i, ' ') + text[i]));
+            const wxImage alone = row.Render();
+            int nDiffering = 0;
+            for (int y = 0; y < model.GetLineHeight(); ++y) {
+                for (int x = static_cast<int>(i) * model.GetCharWidth(); x < static_cast<int>(i + 1) * model.GetCharWidth(); ++x) {
+                    nDiffering += std::abs(whole.GetRed(x, y) - alone.GetRed(x, y)) > 96;
+                }
+            }
+            EXPECT_LE(nDiffering, 2) << "'" << text[i] << "' at column " << i;
+        }
+    }
 }
 
 // At the screen's own resolution and at a text scale of 1.13, every byte takes one cell: the glyphs,

@@ -14,10 +14,12 @@ namespace {
 
 const char* const kFormRefusesSave =
     "Файл не может быть сохранён, так как форма содержит недопустимые символы.";
+// The close prompts name the profile they ask about: %s is its name, and its folder as well when
+// another open profile has the same name.
 const char* const kFormRefusesClose =
-    "Файл не может быть сохранён, так как форма содержит недопустимые символы.\r\n\r\n"
+    "Файл %s не может быть сохранён, так как форма содержит недопустимые символы.\r\n\r\n"
     "Закрыть файл без сохранения изменений?";
-const char* const kFileChanged = "Файл был изменён.\r\n\r\nСохранить изменения?";
+const char* const kFileChanged = "Файл %s был изменён.\r\n\r\nСохранить изменения?";
 const char* const kFileSaved = "Файл сохранён";
 const char* const kFileNotSaved = "Файл не сохранён";
 const char* const kFormRefusedSave = "Файл не сохранён: форма содержит недопустимые символы";
@@ -35,6 +37,13 @@ std::string OpenRefusal(ProfileFit fit, const std::string& path)
         ? "профиль содержит нулевой байт."
         : "профиль длиннее " + std::to_string(COLOREDIT_MAX_TEXT) + " символов.";
     return "Файл не может быть открыт: " + reason + "\r\n\r\nИмя файла: \"" + path + "\"";
+}
+
+std::string WithName(const char* text, const std::string& name)
+{
+    std::string result = text;
+    result.replace(result.find("%s"), 2, name);
+    return result;
 }
 
 }  // namespace
@@ -72,18 +81,48 @@ bool CBelvaneDoc::FetchTextFromView()
     return true;
 }
 
+std::string CBelvaneDoc::GetPromptName() const
+{
+    if (m_strFilePath.empty()) {
+        return "\"" + GetUserReadableName().utf8_string() + "\"";
+    }
+    const std::filesystem::path path(m_strFilePath);
+    const std::string name = "\"" + path.filename().string() + "\"";
+    const wxDocManager* const pManager = GetDocumentManager();
+    if (!pManager) {
+        return name;
+    }
+    for (const wxDocument* const pOther : pManager->GetDocumentsVector()) {
+        const auto* const pProfile = dynamic_cast<const CBelvaneDoc*>(pOther);
+        if (pProfile && pProfile != this && !pProfile->m_strFilePath.empty() &&
+            std::filesystem::path(pProfile->m_strFilePath).filename() == path.filename()) {
+            return name + " в папке \"" + path.parent_path().string() + "\"";
+        }
+    }
+    return name;
+}
+
 bool CBelvaneDoc::SaveModified()
 {
-    if (!GetProfileView()) {
+    IProfileView* const pView = GetProfileView();
+    if (!pView) {
         return false;
     }
+    // Applying the form may ask about its values: the user sees the form it asks about.
+    if (pView->GetMode() == MODE_FORM) {
+        pView->BringToFront();
+    }
     if (!FetchTextFromView()) {
-        return ShellPrompts().MessageBox(kFormRefusesClose, PROMPT_YES_NO, PROMPT_ICON_WARNING) == ANSWER_YES;
+        pView->BringToFront();
+        return ShellPrompts().MessageBox(WithName(kFormRefusesClose, GetPromptName()), PROMPT_YES_NO,
+                                         PROMPT_ICON_WARNING) == ANSWER_YES;
     }
     if (!DiffersFromSaved(m_strText)) {
         return true;
     }
-    switch (ShellPrompts().MessageBox(kFileChanged, PROMPT_YES_NO_CANCEL, PROMPT_ICON_QUESTION)) {
+    pView->BringToFront();
+    switch (ShellPrompts().MessageBox(WithName(kFileChanged, GetPromptName()), PROMPT_YES_NO_CANCEL,
+                                      PROMPT_ICON_QUESTION)) {
     case ANSWER_NO:
         return true;
     case ANSWER_YES: {
@@ -129,8 +168,9 @@ void CBelvaneDoc::UpdateModifiedMark()
 
 bool CBelvaneDoc::OnSaveModified()
 {
-    // After the last view has gone the prompt has been answered already.
-    return !GetFirstView() || SaveModified();
+    // After the last view has gone the prompt has been answered already; Exit asks every profile
+    // before it closes any.
+    return !GetFirstView() || m_bCloseAnswered || SaveModified();
 }
 
 bool CBelvaneDoc::Save()

@@ -1,19 +1,44 @@
 #include "shell/BelvaneDocManager.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
+#include <wx/log.h>
+#include <wx/sstream.h>
 
 #include "shell/BelvaneDoc.h"
 #include "shell/BelvaneView.h"
+#include "shell/ProfileFile.h"
 
 namespace {
 
 const char* const kSettingsKey = "Local AppWizard-Generated Applications";
 const char* const kHistoryGroup = "/Belvane/Recent File List";
 constexpr int kRecentFiles = 4;
+
+// Larger than any settings file this program writes.
+constexpr long long kMaxSettingsBytes = 1 << 20;
+
+// The settings held in text; a text the config class cannot read gives empty settings.
+std::unique_ptr<wxFileConfig> ParseSettings(const std::string& text)
+{
+    wxLogNull quiet;
+    wxStringInputStream stream(wxString::FromUTF8(text));
+    auto pConfig = std::make_unique<wxFileConfig>(stream, wxConvUTF8);
+    return pConfig;
+}
+
+bool ReportSettingsFailure(const std::string& path, const std::string& reason)
+{
+    std::fprintf(stderr, "belvane: the recent files were not saved to %s: %s\n", path.c_str(), reason.c_str());
+    std::fflush(stderr);
+    return false;
+}
 
 }  // namespace
 
@@ -43,11 +68,12 @@ CBelvaneDocManager::CBelvaneDocManager(std::string settingsPath)
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, nId);
         Bind(wxEVT_MENU, [](wxCommandEvent&) {}, nId);
     }
-    if (!m_strSettingsPath.empty() && std::filesystem::exists(m_strSettingsPath)) {
-        wxFileConfig config(wxString(), wxString(), wxString::FromUTF8(m_strSettingsPath), wxString(),
-                            wxCONFIG_USE_LOCAL_FILE);
-        config.SetPath(kHistoryGroup);
-        GetFileHistory()->Load(config);
+    std::string text;
+    FileError error;
+    if (!m_strSettingsPath.empty() && ReadProfileFile(m_strSettingsPath, text, error, kMaxSettingsBytes)) {
+        std::unique_ptr<wxFileConfig> pConfig = ParseSettings(text);
+        pConfig->SetPath(kHistoryGroup);
+        GetFileHistory()->Load(*pConfig);
     }
 }
 
@@ -71,17 +97,60 @@ wxString CBelvaneDocManager::MakeNewDocumentName()
     return wxString::Format("Belvane%d", m_nNextDocumentNumber++);
 }
 
+bool CBelvaneDocManager::CloseAllAskingFirst()
+{
+    const wxDocVector documents = GetDocumentsVector();
+    std::vector<CBelvaneDoc*> answered;
+    bool bCancelled = false;
+    for (wxDocument* const pDocument : documents) {
+        auto* const pProfile = dynamic_cast<CBelvaneDoc*>(pDocument);
+        if (!pProfile) {
+            continue;
+        }
+        if (!pProfile->SaveModified()) {
+            bCancelled = true;
+            break;
+        }
+        pProfile->SetCloseAnswered(true);
+        answered.push_back(pProfile);
+    }
+    const bool bClosed = !bCancelled && CloseDocuments(false);
+    // Whatever did not close asks again at its next close.
+    for (wxDocument* const pDocument : GetDocumentsVector()) {
+        if (auto* const pProfile = dynamic_cast<CBelvaneDoc*>(pDocument)) {
+            pProfile->SetCloseAnswered(false);
+        }
+    }
+    return bClosed;
+}
+
 bool CBelvaneDocManager::SaveHistory() const
 {
     if (m_strSettingsPath.empty()) {
         return false;
     }
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(m_strSettingsPath).parent_path(), error);
-    wxFileConfig config(wxString(), wxString(), wxString::FromUTF8(m_strSettingsPath), wxString(),
-                        wxCONFIG_USE_LOCAL_FILE);
-    config.DeleteGroup(kHistoryGroup);
-    config.SetPath(kHistoryGroup);
-    GetFileHistory()->Save(config);
-    return config.Flush();
+    // The file is read and written here rather than by the config class, which reports a failure
+    // in a message box: at exit nothing may wait for the user.
+    std::string text;
+    FileError error;
+    if (!ReadProfileFile(m_strSettingsPath, text, error, kMaxSettingsBytes)) {
+        text.clear();
+    }
+    std::unique_ptr<wxFileConfig> pConfig = ParseSettings(text);
+    pConfig->DeleteGroup(kHistoryGroup);
+    pConfig->SetPath(kHistoryGroup);
+    GetFileHistory()->Save(*pConfig);
+    wxStringOutputStream stream(nullptr, wxConvUTF8);
+    {
+        wxLogNull quiet;
+        if (!pConfig->Save(stream, wxConvUTF8)) {
+            return ReportSettingsFailure(m_strSettingsPath, "the settings could not be written out");
+        }
+    }
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(m_strSettingsPath).parent_path(), folderError);
+    if (!WriteFileAtomically(m_strSettingsPath, stream.GetString().utf8_string(), error)) {
+        return ReportSettingsFailure(m_strSettingsPath, error.strDetail);
+    }
+    return true;
 }

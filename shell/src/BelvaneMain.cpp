@@ -11,7 +11,7 @@
 #include <glib.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/modalhook.h>
+#include <wx/log.h>
 #include <wx/timer.h>
 
 #include "form/HtmlText.h"
@@ -20,6 +20,7 @@
 #include "shell/BelvaneView.h"
 #include "shell/InstanceChannel.h"
 #include "shell/MainFrame.h"
+#include "shell/ModalDialogCount.h"
 
 namespace {
 
@@ -27,23 +28,6 @@ std::vector<std::string> g_files;
 CInstanceChannel* g_pChannel = nullptr;
 
 }  // namespace
-
-// Counts the modal dialogs open now (message boxes and file dialogs included).
-class CModalDialogCount final : public wxModalDialogHook {
-public:
-    int GetOpen() const { return m_nOpen; }
-
-protected:
-    int Enter(wxDialog*) override
-    {
-        ++m_nOpen;
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override { --m_nOpen; }
-
-private:
-    int m_nOpen = 0;
-};
 
 // The application: the document manager with the profile template, and the main window.
 class CBelvaneApp : public wxApp {
@@ -53,13 +37,18 @@ public:
         SetAppName("Belvane");
         // Ended by the session or kill: close as the main window's close box does, asking first.
         // Installed first, so that a signal during start-up is acted on rather than lost.
-        m_modalDialogs.Register();
         m_closeRetry.SetOwner(this);
         Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CloseOnSignal(); }, m_closeRetry.GetId());
         SetSignalHandler(SIGTERM, [](int) { static_cast<CBelvaneApp*>(wxTheApp)->CloseOnSignal(); });
         m_pDocManager = new CBelvaneDocManager;
         m_pFrame = new CMainFrame(m_pDocManager);
         SetTopWindow(m_pFrame);
+        m_pFrame->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+            if (event.GetEventObject() == m_pFrame) {
+                m_pFrame = nullptr;
+            }
+            event.Skip();
+        });
         m_pFrame->Maximize();
         m_pFrame->Show();
         OpenFiles(g_files);
@@ -70,11 +59,7 @@ public:
         }
         if (g_pChannel) {
             g_pChannel->Listen([this](const std::vector<std::string>& files) {
-                CallAfter([this, files] {
-                    OpenFiles(files);
-                    m_pFrame->Iconize(false);
-                    m_pFrame->Raise();
-                });
+                CallAfter([this, files] { OpenHandedOver(files); });
             });
         }
         return true;
@@ -82,6 +67,9 @@ public:
 
     int OnExit() override
     {
+        // Nothing at exit may wait for the user (a session logout would hang): what is logged
+        // from here on goes to stderr, never into a message box.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         m_pDocManager->SaveHistory();
         delete m_pDocManager;
         return wxApp::OnExit();
@@ -126,6 +114,17 @@ private:
                 Unbind(wxEVT_IDLE, &CBelvaneApp::OnIdleReportForm, this);
                 return;
             }
+        }
+    }
+
+    void OpenHandedOver(const std::vector<std::string>& files)
+    {
+        if (m_pFrame && !wxPendingDelete.Member(m_pFrame)) {
+            m_pFrame->OpenHandedOver(files);
+            return;
+        }
+        for (const std::string& file : files) {
+            std::fprintf(stderr, "belvane: not opened, the program is ending: %s\n", file.c_str());
         }
     }
 

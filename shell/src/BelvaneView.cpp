@@ -335,6 +335,18 @@ void CBelvaneView::OnActivateView(bool bActivate, wxView*, wxView*)
     }
 }
 
+void CBelvaneView::BringToFront()
+{
+    auto* const pFrame = wxDynamicCast(GetFrame(), wxMDIChildFrame);
+    if (!pFrame) {
+        return;
+    }
+    pFrame->Activate();
+    if (wxWindow* const pMain = pFrame->GetParent()) {
+        pMain->Raise();
+    }
+}
+
 ViewMode CBelvaneView::GetMode() const
 {
     if (!m_pDialog || !m_bTextTakenOver) {

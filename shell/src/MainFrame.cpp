@@ -1,5 +1,7 @@
 #include "shell/MainFrame.h"
 
+#include <cstdio>
+
 #include <gdk/gdk.h>
 
 #include <wx/artprov.h>
@@ -13,6 +15,7 @@
 
 #include "codeeditor/ColorEdit.h"
 #include "compiler/Cp1251.h"
+#include "shell/BelvaneDocManager.h"
 #include "shell/BelvaneView.h"
 #include "shell/ShellCommands.h"
 
@@ -164,11 +167,16 @@ CMainFrame::CMainFrame(wxDocManager* pManager)
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     m_closeLater.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Close(); }, m_closeLater.GetId());
+    m_openLater.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OpenHandedOver({}); }, m_openLater.GetId());
     DragAcceptFiles(true);
 }
 
 CMainFrame::~CMainFrame()
 {
+    for (const std::string& file : m_handedOver) {
+        std::fprintf(stderr, "belvane: not opened, the program is ending: %s\n", file.c_str());
+    }
     if (m_pFindDialog) {
         m_pFindDialog->Destroy();
     }
@@ -240,7 +248,29 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         m_closeLater.StartOnce(50);
         return;
     }
-    event.Skip();  // the document frame asks about every changed profile and closes
+    // Every changed profile is asked about before any closes, so that Cancel keeps them all.
+    auto* const pManager = dynamic_cast<CBelvaneDocManager*>(GetDocumentManager());
+    if (event.CanVeto() && pManager && !pManager->CloseAllAskingFirst()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();  // the document frame closes what is left and then the window
+}
+
+void CMainFrame::OpenHandedOver(const std::vector<std::string>& files)
+{
+    m_handedOver.insert(m_handedOver.end(), files.begin(), files.end());
+    if (m_modalDialogs.GetOpen() > 0) {
+        m_openLater.StartOnce(100);
+        return;
+    }
+    const std::vector<std::string> pending = std::move(m_handedOver);
+    m_handedOver.clear();
+    for (const std::string& file : pending) {
+        GetDocumentManager()->CreateDocument(wxString::FromUTF8(file), wxDOC_SILENT);
+    }
+    Iconize(false);
+    Raise();
 }
 
 void CMainFrame::OnIdle(wxIdleEvent& event)

@@ -3,16 +3,22 @@
 #include <algorithm>
 
 #include <wx/cursor.h>
+#include <wx/dcclient.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
 
 wxDEFINE_EVENT(UWM_SPLITTER_MOVED, wxCommandEvent);
 
 CSplitterBar::CSplitterBar(bool bVertical) : m_bVertical(bVertical)
 {
     Bind(wxEVT_LEFT_DOWN, &CSplitterBar::OnLeftDown, this);
+    // A press soon after the last one is reported as a double click; it starts a drag all the same.
+    Bind(wxEVT_LEFT_DCLICK, &CSplitterBar::OnLeftDown, this);
     Bind(wxEVT_MOTION, &CSplitterBar::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &CSplitterBar::OnLeftUp, this);
     Bind(wxEVT_RIGHT_DOWN, &CSplitterBar::OnRightDown, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, &CSplitterBar::OnCaptureLost, this);
+    Bind(wxEVT_PAINT, &CSplitterBar::OnPaint, this);
 }
 
 CSplitterBar::~CSplitterBar()
@@ -48,6 +54,8 @@ bool CSplitterBar::Attach(wxWindow* pParent, int nId)
         event.Skip();
     });
     m_pBar->SetCursor(wxCursor(m_bVertical ? wxCURSOR_SIZEWE : wxCURSOR_SIZENS));
+    m_pBar->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    m_pBar->Refresh();
     return true;
 }
 
@@ -176,6 +184,8 @@ void CSplitterBar::OnLeftUp(wxMouseEvent& event)
         event.Skip();
         return;
     }
+    // A fast drag may end before the last motion arrived: the release says where the bar goes.
+    m_nOffset = std::clamp(Along(event.GetPosition()) - m_nGrab, m_nMinOffset, m_nMaxOffset);
     EndDrag(true);
 }
 
@@ -185,7 +195,31 @@ void CSplitterBar::OnRightDown(wxMouseEvent& event)
         event.Skip();
         return;
     }
+    m_nOffset = std::clamp(Along(event.GetPosition()) - m_nGrab, m_nMinOffset, m_nMaxOffset);
     EndDrag(true);
+}
+
+void CSplitterBar::OnPaint(wxPaintEvent&)
+{
+    // A sash in the theme's colours with a ridge along each side, so that the bar can be seen
+    // between the white controls and not only found by the cursor.
+    wxPaintDC dc(m_pBar);
+    const wxSize size = m_pBar->GetClientSize();
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.DrawRectangle(wxPoint(0, 0), size);
+    wxRendererNative& renderer = wxRendererNative::Get();
+    const int nSash = renderer.GetSplitterParams(m_pBar).widthSash;
+    renderer.DrawSplitterSash(m_pBar, dc, size, std::max(0, (Along(size) - nSash) / 2),
+                              m_bVertical ? wxVERTICAL : wxHORIZONTAL);
+    dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+    if (m_bVertical) {
+        dc.DrawLine(0, 0, 0, size.y);
+        dc.DrawLine(size.x - 1, 0, size.x - 1, size.y);
+    } else {
+        dc.DrawLine(0, 0, size.x, 0);
+        dc.DrawLine(0, size.y - 1, size.x, size.y - 1);
+    }
 }
 
 void CSplitterBar::OnCaptureLost(wxMouseCaptureLostEvent&)

@@ -23,9 +23,11 @@
 
 namespace {
 
-const std::string kChangedPrompt = "Файл был изменён.\r\n\r\nСохранить изменения?";
+const std::string kChangedPrompt = "Файл \"p.ev\" был изменён.\r\n\r\nСохранить изменения?";
 const std::string kFormSavePrompt = "Файл не может быть сохранён, так как форма содержит недопустимые символы.";
-const std::string kFormClosePrompt = kFormSavePrompt + "\r\n\r\nЗакрыть файл без сохранения изменений?";
+const std::string kFormClosePrompt =
+    "Файл \"p.ev\" не может быть сохранён, так как форма содержит недопустимые символы.\r\n\r\n"
+    "Закрыть файл без сохранения изменений?";
 
 // The base library, which the document classes need, without a display.
 class CWxBase final : public testing::Environment {
@@ -51,6 +53,7 @@ public:
         return bFormAccepts;
     }
     void OnDraw(wxDC*) override {}
+    void BringToFront() override { ++nFronts; }
 
     ViewMode mode = MODE_CODE;
     std::string editorText;
@@ -58,6 +61,7 @@ public:
     std::optional<std::string> formTextToWrite;
     bool bFormAccepts = true;
     int nApplyCalls = 0;
+    int nFronts = 0;
 };
 
 // A document with one stand-in view under a document manager, which routes the File commands
@@ -223,6 +227,7 @@ TEST_F(ClosePrompt, ChangedProfileAsksAndFollowsTheAnswer)
         prompts.answers = {c.answer};
         EXPECT_EQ(pDoc->SaveModified(), c.bCloses) << c.name;
         EXPECT_EQ(prompts.asked, std::vector<std::string>{kChangedPrompt}) << c.name;
+        EXPECT_GT(pView->nFronts, 0) << "the profile is shown before it is asked about";
         EXPECT_EQ(ReadBytes(path), c.disk) << c.name;
         EXPECT_FALSE(pDoc->m_bSavingOnClose) << c.name;
     }

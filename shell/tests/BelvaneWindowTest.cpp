@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <wx/clipbrd.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 #include <wx/wx.h>
@@ -153,11 +155,8 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = pView->GetCodeEditor().GetEdit();
     ASSERT_TRUE(WaitChosen(*pView));
-    pFrame->Raise();
+    ClickInto(edit);
     wxUIActionSimulator simulator;
-    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
-    simulator.MouseClick();
-    RunPending();
     simulator.Char('z');
     RunPending();
     ASSERT_EQ(std::string(edit.GetText()), "zA { 1 }\n");
@@ -165,6 +164,66 @@ TEST_F(BelvaneWindow, CtrlSOnTheKeyboardSavesWhatWasTyped)
     RunPending();
     EXPECT_EQ(ReadBytes(folder.Path("p.ev")), "zA { 1 }\r\n");
     EXPECT_EQ(std::string(edit.GetText()), "zA { 1 }\n") << "Ctrl+S types nothing";
+}
+
+// The edit's context menu offers Cut, Copy and Paste always enabled, also without a selection,
+// while the Edit menu greys Cut and Copy then.
+TEST_F(BelvaneWindow, TheContextMenuKeepsCutCopyAndPasteEnabled)
+{
+    CBelvaneView* const pView = Open("p.ev", "A { 1 }\r\n");
+    ASSERT_NE(pView, nullptr);
+    ASSERT_TRUE(WaitChosen(*pView));
+    CColorEdit& edit = *pView->GetColorEdit();
+    ASSERT_FALSE(edit.HasSelection());
+    {
+        wxClipboardLocker lock;
+        wxTheClipboard->SetData(new wxTextDataObject("z"));
+    }
+    pFrame->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(edit.ClientToScreen(wxPoint(30, 5)));
+    simulator.MouseClick();
+    RunPending();
+    EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "the Edit menu: nothing selected";
+
+    struct Seen {
+        std::vector<std::string> items;
+        bool bClosed = false;
+    } seen;
+    // Runs inside the menu's loop: reads its items, then closes it with Escape.
+    const guint source = g_timeout_add(
+        200,
+        +[](gpointer data) -> gboolean {
+            auto* const pSeen = static_cast<Seen*>(data);
+            GList* const pWindows = gtk_window_list_toplevels();
+            for (GList* p = pWindows; p; p = p->next) {
+                GtkWidget* const pChild = gtk_bin_get_child(GTK_BIN(p->data));
+                if (!pChild || !GTK_IS_MENU(pChild) || !gtk_widget_get_visible(pChild)) {
+                    continue;
+                }
+                GList* const pItems = gtk_container_get_children(GTK_CONTAINER(pChild));
+                for (GList* q = pItems; q; q = q->next) {
+                    pSeen->items.push_back(gtk_widget_get_sensitive(GTK_WIDGET(q->data)) ? "on" : "off");
+                }
+                g_list_free(pItems);
+            }
+            g_list_free(pWindows);
+            if (pSeen->items.empty()) {
+                return TRUE;
+            }
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+            pSeen->bClosed = true;
+            return FALSE;
+        },
+        &seen);
+    simulator.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpUntil([&] { return seen.bClosed; }, std::chrono::seconds(10));
+    if (!seen.bClosed) {
+        g_source_remove(source);
+    }
+    RunPending();
+    EXPECT_EQ(seen.items, (std::vector<std::string>{"on", "on", "on"})) << "Cut, Copy, Paste";
+    EXPECT_FALSE(IsEnabled(ID_EDIT_COPY)) << "the Edit menu keeps its own rule";
 }
 
 // --- the profile view: the form and the code editor of one profile ---
@@ -433,6 +492,47 @@ TEST_F(ProfileView, TheFormsFileButtonProgramsThatFileWithUnsavedChangesAndBlank
     EXPECT_EQ(ReadBytes(profile), saved) << "nothing is saved";
     EXPECT_EQ(Shown(form, "LOCK_TIME"), "4500") << "the unsaved change stays in the form";
     prompts.answers = {ANSWER_NO};
+}
+
+// device.ev changed in its form, sounds.ev changed in code and in front, then Ctrl+Q: each
+// question comes over its own profile and names it, so Yes saves the profile the user sees.
+TEST_F(ProfileView, ExitAsksAboutEachProfileOverItsOwnTab)
+{
+    const std::string device = CopyExample("p");
+    CBelvaneView* const pDevice = OpenPath(device);
+    ASSERT_NE(pDevice, nullptr);
+    ASSERT_TRUE(WaitForm(*pDevice));
+    // The first engine call right after the page is ready sometimes fails; the user types later.
+    CFormEditorDialog& form = pDevice->GetDialog()->GetFormEditor();
+    ASSERT_TRUE(PumpUntil([&] {
+        return form.RunScript("var e = " + Js("LOCK_TIME") + "; e.value = '4500'; e.dispatchEvent(new Event('input')); 1")
+            .has_value();
+    }));
+    const std::string sounds = folder.Path("p/sounds.ev");
+    const std::string soundsOnDisk = ReadBytes(sounds);
+    CBelvaneView* const pSounds = OpenPath(sounds);
+    ASSERT_NE(pSounds, nullptr);
+    ASSERT_TRUE(WaitChosen(*pSounds));
+    ASSERT_EQ(pSounds->GetDialog()->GetMode(), MODE_CODE);
+    std::vector<std::string> fronts;
+    prompts.onAsk = [&] { fronts.push_back(ActiveFileName()); };
+
+    CColorEdit& edit = *pSounds->GetColorEdit();
+    ClickInto(edit);
+    wxUIActionSimulator simulator;
+    simulator.Char('z');
+    RunPending();
+    ASSERT_EQ(std::string(edit.GetText()).substr(0, 1), "z");
+    prompts.answers = {ANSWER_YES, ANSWER_NO};
+    simulator.Char('q', wxMOD_CONTROL);
+    RunPending();
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[0], "Файл \"device.ev\" был изменён.\r\n\r\nСохранить изменения?");
+    EXPECT_EQ(prompts.asked[1], "Файл \"sounds.ev\" был изменён.\r\n\r\nСохранить изменения?");
+    EXPECT_EQ(fronts, (std::vector<std::string>{"device.ev", "sounds.ev"})) << "each asked over its own tab";
+    EXPECT_TRUE(!pFrame || wxPendingDelete.Member(pFrame)) << "the program ends";
+    EXPECT_NE(ReadBytes(device).find("LOCK_TIME {4500}"), std::string::npos) << "Yes saved the profile it named";
+    EXPECT_EQ(ReadBytes(sounds), soundsOnDisk) << "No left the other as it was";
 }
 
 TEST_F(ProfileView, ARefusedCorrectionKeepsTheFormAndProgrammingWorksInBothModes)

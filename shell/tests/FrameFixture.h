@@ -6,10 +6,13 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/wx.h>
 
 #include "ScriptedPrompts.h"
 #include "TempFolder.h"
+#include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
 #include "shell/BelvaneView.h"
 #include "shell/MainFrame.h"
@@ -20,7 +23,8 @@ struct FrameFixture : testing::Test {
     CScriptedPrompts prompts;
     std::filesystem::path oldFolder = std::filesystem::current_path();
     CBelvaneDocManager* pManager;
-    CMainFrame* pFrame = nullptr;
+    // Null once the window is gone (closed by a test and deleted in an idle pass).
+    wxWeakRef<CMainFrame> pFrame;
 
     // With keepHistory, the recent files are kept in the test's own folder.
     explicit FrameFixture(bool bKeepHistory = false)
@@ -33,7 +37,7 @@ struct FrameFixture : testing::Test {
     }
     ~FrameFixture() override
     {
-        if (!wxPendingDelete.Member(pFrame)) {
+        if (pFrame && !wxPendingDelete.Member(pFrame)) {
             pManager->CloseDocuments(true);
             // Gone before its manager, so that no later key reaches its menus.
             pFrame->Hide();
@@ -72,6 +76,24 @@ struct FrameFixture : testing::Test {
         update.SetEventObject(pFrame);
         pFrame->ProcessWindowEvent(update);
         return update.GetSetEnabled() && update.GetEnabled();
+    }
+
+    // Clicks into a window of the main window with the real mouse, as a user does before typing.
+    void ClickInto(wxWindow& window)
+    {
+        pFrame->Raise();
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(window.ClientToScreen(wxPoint(2, 2)));
+        simulator.MouseClick();
+        RunPending();
+    }
+
+    // The file name of the profile whose tab is in front.
+    std::string ActiveFileName() const
+    {
+        auto* const pChild = wxDynamicCast(pFrame->GetActiveChild(), wxDocMDIChildFrame);
+        const auto* const pDoc = pChild ? dynamic_cast<CBelvaneDoc*>(pChild->GetDocument()) : nullptr;
+        return pDoc ? std::filesystem::path(pDoc->m_strFilePath).filename().string() : "";
     }
 
     template <typename Done>

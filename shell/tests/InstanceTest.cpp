@@ -292,4 +292,20 @@ TEST_F(InstanceChannel, ProgramEndsOnSigtermAsItsWindowAppears)
     }
 }
 
+// Settings that cannot be written (XDG_CONFIG_HOME names a file): the program still ends at once
+// on SIGTERM, with nothing to answer.
+TEST_F(InstanceChannel, ProgramWhoseSettingsCannotBeWrittenEndsOnSigterm)
+{
+    WriteBytes(folder.Path("not-a-folder"), "");
+    WriteBytes(folder.Path("p.ev"), "A { 1 }\r\n");
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + folder.Path("not-a-folder")};
+    CMapWatch watch;
+    CProgram program(folder.Root(), env, {folder.Path("p.ev")});
+    ASSERT_GT(program.Pid(), 0);
+    ASSERT_TRUE(watch.WaitForWindowOf(program.Pid(), 60s));
+    std::this_thread::sleep_for(500ms);
+    ::kill(program.Pid(), SIGTERM);
+    EXPECT_EQ(program.WaitForExit(30s), 0) << "-1: still running, waiting for a click";
+}
+
 }  // namespace

@@ -5,11 +5,13 @@
 #include <string>
 
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtest/gtest.h>
 #include <wx/filehistory.h>
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include "Desktop.h"
 #include "FrameFixture.h"
 #include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
@@ -20,12 +22,45 @@
 
 namespace {
 
+// The message box the program shows now, if any.
+GtkWindow* OpenMessageBox()
+{
+    GList* const pWindows = gtk_window_list_toplevels();
+    GtkWindow* pBox = nullptr;
+    for (GList* p = pWindows; p; p = p->next) {
+        if (GTK_IS_MESSAGE_DIALOG(p->data) && gtk_widget_get_visible(GTK_WIDGET(p->data))) {
+            pBox = GTK_WINDOW(p->data);
+        }
+    }
+    g_list_free(pWindows);
+    return pBox;
+}
+
+std::string MessageBoxText(GtkWindow* pBox)
+{
+    gchar* pText = nullptr;
+    gchar* pSecondary = nullptr;
+    g_object_get(pBox, "text", &pText, "secondary-text", &pSecondary, nullptr);
+    std::string text = pText ? pText : "";
+    if (pSecondary && *pSecondary) {
+        text += "\n\n" + std::string(pSecondary);
+    }
+    g_free(pText);
+    g_free(pSecondary);
+    return text;
+}
+
 struct MainFrameFixture : FrameFixture {
     int nBeeps = 0;
 
     MainFrameFixture() : FrameFixture(true) { pFrame->SetBeeper([this] { ++nBeeps; }); }
 
     std::string Status() const { return pFrame->GetStatusBar()->GetStatusText(0).utf8_string(); }
+
+    static std::string Changed(const std::string& name)
+    {
+        return "Файл " + name + " был изменён.\r\n\r\nСохранить изменения?";
+    }
 
     // Runs the event loop until done() holds; false after 10 s.
     template <typename Done>
@@ -138,11 +173,8 @@ TEST_F(MainFrame, F3AndCtrlFOnTheKeyboard)
     CBelvaneView* const pView = Open("p.ev", "one\r\ntwo\r\n");
     ASSERT_NE(pView, nullptr);
     CColorEdit& edit = *pView->GetColorEdit();
-    pFrame->Raise();
+    ClickInto(edit);
     wxUIActionSimulator simulator;
-    simulator.MouseMove(edit.ClientToScreen(wxPoint(2, 2)));
-    simulator.MouseClick();
-    RunPending();
     simulator.KeyDown(WXK_F3);
     simulator.KeyUp(WXK_F3);
     RunPending();
@@ -154,26 +186,117 @@ TEST_F(MainFrame, F3AndCtrlFOnTheKeyboard)
     EXPECT_EQ(pFrame->GetFindDialog()->GetData()->GetFindString(), "");
 }
 
-TEST_F(MainFrame, ExitAsksForEveryChangedProfileAndCancelKeepsTheProgram)
+// Exit asks about every changed profile, each over its own tab and by its name, before it closes
+// any: Cancel keeps them all with their edits, also the one answered No before.
+TEST_F(MainFrame, ExitAsksAboutEveryChangedProfileBeforeClosingAny)
 {
     CBelvaneView* const pFirst = Open("a.ev", "A { 1 }\r\n");
+    CBelvaneView* const pUnchanged = Open("u.ev", "U { 0 }\r\n");
     CBelvaneView* const pSecond = Open("b.ev", "B { 2 }\r\n");
-    ASSERT_TRUE(pFirst && pSecond);
+    ASSERT_TRUE(pFirst && pUnchanged && pSecond);
     pFirst->GetColorEdit()->ReplaceSelection("x", true, true);
     pSecond->GetColorEdit()->ReplaceSelection("y", true, true);
+    std::vector<std::string> fronts;
+    prompts.onAsk = [&] { fronts.push_back(ActiveFileName()); };
 
     prompts.answers = {ANSWER_NO, ANSWER_CANCEL};
     Command(ID_APP_EXIT);
-    EXPECT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{Changed("\"a.ev\""), Changed("\"b.ev\"")}));
+    EXPECT_EQ(fronts, (std::vector<std::string>{"a.ev", "b.ev"})) << "each question over its own tab";
     EXPECT_FALSE(wxPendingDelete.Member(pFrame)) << "Cancel keeps the program";
-    ASSERT_EQ(pManager->GetDocuments().size(), 1u);
-
-    prompts.answers = {ANSWER_YES};
-    pFrame->Close();
-    EXPECT_EQ(prompts.asked.size(), 3u);
-    EXPECT_TRUE(wxPendingDelete.Member(pFrame)) << "closing the main window ends the program";
+    ASSERT_EQ(pManager->GetDocuments().size(), 3u) << "and every profile";
+    EXPECT_EQ(std::string(pFirst->GetColorEdit()->GetText()), "xA { 1 }\n") << "with its edits";
     EXPECT_EQ(ReadBytes(folder.Path("a.ev")), "A { 1 }\r\n");
-    EXPECT_EQ(ReadBytes(folder.Path("b.ev")), "yB { 2 }\r\n");
+
+    prompts.answers = {ANSWER_YES, ANSWER_NO};
+    pFrame->Close();  // the window's close box
+    EXPECT_EQ(prompts.asked.size(), 4u) << "asked again, unchanged profile not";
+    EXPECT_TRUE(wxPendingDelete.Member(pFrame)) << "closing the main window ends the program";
+    EXPECT_TRUE(pManager->GetDocuments().empty());
+    EXPECT_EQ(ReadBytes(folder.Path("a.ev")), "xA { 1 }\r\n");
+    EXPECT_EQ(ReadBytes(folder.Path("b.ev")), "B { 2 }\r\n");
+}
+
+// Two open profiles of one name: the question says which folder it means.
+TEST_F(MainFrame, ClosePromptNamesTheFolderWhenTwoProfilesShareAName)
+{
+    std::filesystem::create_directories(folder.Path("one"));
+    std::filesystem::create_directories(folder.Path("two"));
+    CBelvaneView* const pOne = Open("one/p.ev", "A { 1 }\r\n");
+    CBelvaneView* const pTwo = Open("two/p.ev", "B { 2 }\r\n");
+    ASSERT_TRUE(pOne && pTwo);
+    pOne->GetColorEdit()->ReplaceSelection("x", true, true);
+    prompts.answers = {ANSWER_CANCEL};
+    Command(ID_APP_EXIT);
+    EXPECT_EQ(prompts.asked,
+              std::vector<std::string>{Changed("\"p.ev\" в папке \"" + folder.Path("one") + "\"")});
+
+    pManager->CloseDocument(static_cast<wxDocument*>(pManager->GetDocuments()[1]));
+    prompts.answers = {ANSWER_CANCEL};
+    Command(ID_FILE_CLOSE);
+    EXPECT_EQ(prompts.asked.back(), Changed("\"p.ev\"")) << "alone, the name is enough";
+    prompts.answers = {ANSWER_NO};
+}
+
+// A profile handed over by a later start while a close question is open waits for the answer:
+// the program's own message box stays over the profile it names, and the new tab comes after.
+TEST_F(MainFrame, AProfileHandedOverUnderAnOpenQuestionOpensAfterTheAnswer)
+{
+    const CWindowManager windowManager;
+    ASSERT_TRUE(windowManager.IsRunning());
+    CBelvaneView* const pFirst = Open("a.ev", "A { 1 }\r\n");
+    CBelvaneView* const pSecond = Open("b.ev", "B { 2 }\r\n");
+    ASSERT_TRUE(pFirst && pSecond);
+    ASSERT_TRUE(PumpFor([&] {
+        return pFirst->GetDialog()->GetMode() == MODE_CODE && pSecond->GetDialog()->GetMode() == MODE_CODE;
+    })) << "the editors are chosen";
+    pFirst->GetColorEdit()->ReplaceSelection("x", true, true);
+    pSecond->GetColorEdit()->ReplaceSelection("y", true, true);
+    WriteBytes(folder.Path("c.ev"), "C { 3 }\r\n");
+    SetShellPrompts(nullptr);  // real message boxes
+
+    struct Seen {
+        MainFrameFixture* pTest;
+        std::string strText;
+        std::string strFront;
+        size_t nDocsUnderBox = 0;
+        bool bAnswered = false;
+    } seen{this, {}, {}, 0, false};
+    // Runs inside the message box's loop: hands the profile over, looks, then presses Escape.
+    const auto step = +[](gpointer data) -> gboolean {
+        auto* const pSeen = static_cast<Seen*>(data);
+        GtkWindow* const pBox = OpenMessageBox();
+        if (!pBox) {
+            return TRUE;
+        }
+        if (pSeen->strText.empty()) {
+            pSeen->strText = MessageBoxText(pBox);
+            pSeen->strFront = pSeen->pTest->ActiveFileName();
+            pSeen->pTest->pFrame->OpenHandedOver({pSeen->pTest->folder.Path("c.ev")});
+            return TRUE;
+        }
+        pSeen->nDocsUnderBox = pSeen->pTest->pManager->GetDocuments().size();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+        pSeen->bAnswered = true;
+        return FALSE;
+    };
+    const guint source = g_timeout_add(300, step, &seen);
+    Command(ID_APP_EXIT);
+    if (!seen.bAnswered) {
+        g_source_remove(source);
+    }
+    ASSERT_TRUE(seen.bAnswered);
+    EXPECT_EQ(seen.strText, "Файл \"a.ev\" был изменён.\n\nСохранить изменения?");
+    EXPECT_EQ(seen.strFront, "a.ev") << "the box stands over the profile it asks about";
+    EXPECT_EQ(seen.nDocsUnderBox, 2u) << "nothing opened under the box";
+
+    EXPECT_FALSE(wxPendingDelete.Member(pFrame)) << "Escape cancelled the exit";
+    ASSERT_TRUE(PumpFor([&] { return pManager->GetDocuments().size() == 3u; })) << "the profile opened afterwards";
+    EXPECT_EQ(ActiveFileName(), "c.ev");
+    EXPECT_EQ(std::string(pFirst->GetColorEdit()->GetText()), "xA { 1 }\n");
+    EXPECT_EQ(std::string(pSecond->GetColorEdit()->GetText()), "yB { 2 }\n");
+    SetShellPrompts(&prompts);
+    prompts.answers = {ANSWER_NO, ANSWER_NO};
 }
 
 // The close box handled while other work runs the event loop (the form does so while it waits
@@ -236,6 +359,34 @@ TEST_F(MainFrame, RecentFilesKeepFourAndSurviveARestart)
     ASSERT_EQ(restarted.GetFileHistory()->GetCount(), 4u);
     EXPECT_EQ(restarted.GetFileHistory()->GetHistoryFile(0), folder.Path("5.ev"));
     EXPECT_EQ(restarted.GetFileHistory()->GetHistoryFile(3), folder.Path("2.ev"));
+}
+
+// Recent files that cannot be saved (the settings folder is a file) are reported on stderr: no
+// box waits for an answer at exit.
+TEST_F(MainFrame, RecentFilesThatCannotBeSavedAreReportedOnStderrAndNothingAsks)
+{
+    class CCountingLog final : public wxLog {
+    public:
+        int nMessages = 0;
+
+    protected:
+        void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override { ++nMessages; }
+    };
+    WriteBytes(folder.Path("file"), "");
+    const std::string settings = folder.Path("file/Local AppWizard-Generated Applications/Belvane.conf");
+    auto* const pLog = new CCountingLog;
+    wxLog* const pOldLog = wxLog::SetActiveTarget(pLog);
+    {
+        CBelvaneDocManager manager(settings);
+        manager.GetFileHistory()->AddFileToHistory(folder.Path("p.ev"));
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(manager.SaveHistory());
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(error.rfind("belvane: the recent files were not saved to " + settings + ": ", 0), 0u) << error;
+    }
+    wxLog::SetActiveTarget(pOldLog);
+    EXPECT_EQ(pLog->nMessages, 0) << "nothing for a message box";
+    delete pLog;
 }
 
 TEST_F(MainFrame, AboutShowsTheVersionAndDroppedFilesOpen)

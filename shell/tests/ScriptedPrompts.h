@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ public:
     PromptAnswer MessageBox(const std::string& text, PromptButtons, PromptIcon) override
     {
         asked.push_back(text);
+        if (onAsk) {
+            onAsk();
+        }
         if (answers.empty()) {
             ADD_FAILURE() << "unexpected prompt: " << text;
             return ANSWER_CANCEL;
@@ -30,6 +34,8 @@ public:
     void SetStatusText(const std::string& text) override { status.push_back(text); }
 
     std::deque<PromptAnswer> answers;
+    // Runs as each message box is shown, to look at the windows under it.
+    std::function<void()> onAsk;
     std::vector<std::string> asked;
     std::vector<std::string> status;
     std::string savePath;

@@ -123,6 +123,60 @@ TEST_F(SplitterBar, DragMovesTheBarAndItsNeighboursAndReportsTheEdge)
     EXPECT_EQ(pRight->GetRect(), wxRect(155, 10, 235, 200)) << "the right control starts after it";
 }
 
+// A fast drag whose last motion never came: the release says where the bar goes.
+TEST_F(SplitterBar, TheReleaseDecidesWhereTheBarLands)
+{
+    Mouse(wxEVT_LEFT_DOWN, 2);
+    Mouse(wxEVT_MOTION, 22);
+    Mouse(wxEVT_LEFT_UP, 62);
+    EXPECT_EQ(pBar->GetPosition().x, 160);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], std::make_pair(160, kBarId));
+
+    // With the real mouse: pressed, thrown 60 pixels and released at once.
+    wxUIActionSimulator sim;
+    const wxPoint start = pBar->ClientToScreen(wxPoint(2, 100));
+    sim.MouseMove(start);
+    wxYield();
+    sim.MouseDown();
+    sim.MouseMove(start + wxPoint(-60, 0));
+    sim.MouseUp();
+    for (int i = 0; i < 20 && moves.size() < 2; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[1], std::make_pair(100, kBarId));
+}
+
+// The bar is drawn as a sash in the theme's colours, not left white like the controls beside it.
+TEST_F(SplitterBar, TheBarCanBeSeen)
+{
+    pBar->Refresh();
+    pBar->Update();
+    for (int i = 0; i < 10; ++i) {
+        wxMilliSleep(10);
+        wxYield();
+    }
+    const wxRect rect = pBar->GetScreenRect();
+    wxBitmap shot(rect.GetSize());
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    const wxImage image = shot.ConvertToImage();
+    const wxColour background = pParent->GetBackgroundColour();
+    int nInk = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const wxColour pixel(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+            nInk += pixel != *wxWHITE && pixel != background;
+        }
+    }
+    EXPECT_GE(nInk, rect.height * 2) << "a ridge along each side at least";
+}
+
 TEST_F(SplitterBar, EscapeRightButtonAndLostCaptureApplyThePositionReached)
 {
     Mouse(wxEVT_LEFT_DOWN, 2);

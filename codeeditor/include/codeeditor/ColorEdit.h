@@ -88,6 +88,7 @@ private:
     void OnKeyDown(wxKeyEvent& event);
     void OnChar(wxKeyEvent& event);
     void OnContextMenu(wxContextMenuEvent& event);
+    void OnUpdateContextMenu(wxUpdateUIEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnCaretBlink(wxTimerEvent& event);
 
@@ -98,6 +99,7 @@ private:
     wxAcceleratorTable m_hAccel;
     bool m_bCaretShown = false;
     bool m_bCaretBlinkOn = true;
+    bool m_bContextMenuOpen = false;
     wxRect m_caretRect;
     wxTimer m_caretTimer;
 };

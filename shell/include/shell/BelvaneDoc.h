@@ -15,8 +15,15 @@ class CBelvaneDoc : public wxDocument {
 public:
     CBelvaneDoc();
 
-    // The close prompt: true lets the document close.
+    // The close prompt: true lets the document close. It brings the profile's tab to the front and
+    // names the file.
     bool SaveModified();
+    // The profile as the prompts name it: its file name in quotes, followed by its folder when
+    // another open profile has the same name; a new profile's title.
+    std::string GetPromptName() const;
+    // Set once the close prompt has been answered ahead of the close (Exit asks every profile
+    // first): the close then asks nothing.
+    void SetCloseAnswered(bool bAnswered) { m_bCloseAnswered = bAnswered; }
     // Makes the profile's folder the current directory.
     void SetCurrentFolder() const;
 
@@ -50,6 +57,8 @@ private:
     bool DiffersFromSaved(std::string_view text) const;
     // The framework's save: asks for a name when path is empty.
     bool DoSave(std::string path);
+
+    bool m_bCloseAnswered = false;
 
     wxDECLARE_DYNAMIC_CLASS(CBelvaneDoc);
 };

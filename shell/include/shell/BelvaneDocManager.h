@@ -17,8 +17,12 @@ public:
     wxDocument* CreateDocument(const wxString& path, long flags) override;
     wxString MakeNewDocumentName() override;
     wxFileHistory* OnCreateFileHistory() override;
-    // Writes the recent files back to the settings file.
+    // Writes the recent files back to the settings file. Never asks: a failure is reported on stderr.
     bool SaveHistory() const;
+    // Ending the program: runs the close prompt of every profile, saving those answered Yes, and
+    // closes them all only when none was cancelled. False leaves every profile that did not close
+    // open with its edits.
+    bool CloseAllAskingFirst();
 
 private:
     std::string m_strSettingsPath;

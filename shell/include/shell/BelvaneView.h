@@ -103,6 +103,7 @@ public:
     std::string GetCodeEditorText() const override;
     bool ApplyForm() override;
     std::optional<std::string> GetFormTextToWrite() const override;
+    void BringToFront() override;
     CColorEdit* GetColorEdit() override { return m_pDialog ? &m_pDialog->GetCodeEditor().GetEdit() : nullptr; }
 
     // The commands of the view and whether they are enabled now.

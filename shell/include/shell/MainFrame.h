@@ -3,11 +3,13 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <wx/docmdi.h>
 #include <wx/fdrepdlg.h>
 #include <wx/timer.h>
 
+#include "shell/ModalDialogCount.h"
 #include "shell/ProfileView.h"
 
 class CBelvaneView;
@@ -24,6 +26,11 @@ public:
 
     // Selects the next match in the active profile's code; reports a failure in the status line with a beep.
     bool FindInActiveView(const wxString& text, bool bMatchCase, bool bWholeWord, bool bDownwards);
+
+    // Opens the profiles a later start handed over and brings the window to the front. While a
+    // question is open they wait for its answer: a tab that came up under a message box would
+    // hide the profile the box asks about.
+    void OpenHandedOver(const std::vector<std::string>& files);
 
     // Sounds the warning beep; tests count them instead.
     void SetBeeper(std::function<void()> beep) { m_beep = std::move(beep); }
@@ -62,6 +69,9 @@ private:
     std::function<void()> m_beep;
     int m_nIndicators = -1;
     wxTimer m_closeLater;
+    CModalDialogCount m_modalDialogs;
+    std::vector<std::string> m_handedOver;
+    wxTimer m_openLater;
 };
 
 // The About box of Belvane (template 100), shown modally.

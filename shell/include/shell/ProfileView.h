@@ -24,6 +24,8 @@ public:
     virtual std::optional<std::string> GetFormTextToWrite() const { return std::nullopt; }
     // The colour edit of the code editor, which the main window's find and edit commands reach.
     virtual CColorEdit* GetColorEdit() { return nullptr; }
+    // Shows the profile's tab on top, so that a question about it is asked over it.
+    virtual void BringToFront() {}
 
 protected:
     ~IProfileView() = default;

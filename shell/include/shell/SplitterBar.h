@@ -51,6 +51,7 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnRightDown(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnPaint(wxPaintEvent& event);
     int FilterEvent(wxEvent& event) override;
 
     const bool m_bVertical;
