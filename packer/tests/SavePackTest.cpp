@@ -129,10 +129,7 @@ TEST_F(PackerDialogTest, ClosingWithUnsavedSoundsAsksFirst)
         if (!c.closed)
             m_pDialog->Close(true);
         wxTheApp->ProcessIdle();
-        auto prompts = std::make_unique<ScriptedPrompts>();
-        m_pPrompts = prompts.get();
-        m_pDialog = new CPackerDialog(nullptr, std::move(prompts));
-        m_pDialog->Show();
+        OpenWindow();
     }
 }
 
@@ -187,10 +184,7 @@ TEST_F(PackerDialogTest, LoadingAPackWithUnsavedSoundsAsksFirst)
         // The next case starts from a new window.
         m_pDialog->Close(true);
         wxTheApp->ProcessIdle();
-        auto prompts = std::make_unique<ScriptedPrompts>();
-        m_pPrompts = prompts.get();
-        m_pDialog = new CPackerDialog(nullptr, std::move(prompts));
-        m_pDialog->Show();
+        OpenWindow();
     }
 }
 

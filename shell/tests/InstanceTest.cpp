@@ -21,8 +21,7 @@
 #include "TempFolder.h"
 
 // Last: its macros (None, Bool) would break the test framework's headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "WindowPid.h"
 
 extern char** environ;
 
@@ -227,25 +226,7 @@ public:
     }
 
 private:
-    pid_t PidOf(Window window)
-    {
-        const Atom netPid = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long rest = 0;
-        unsigned char* pData = nullptr;
-        pid_t pid = -1;
-        if (XGetWindowProperty(m_pDisplay, window, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &rest,
-                               &pData) == Success &&
-            pData) {
-            if (count == 1 && format == 32) {
-                pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(pData));
-            }
-            XFree(pData);
-        }
-        return pid;
-    }
+    pid_t PidOf(Window window) { return WindowPid(m_pDisplay, window); }
 
     Display* m_pDisplay;
 };

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -17,21 +16,19 @@
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
-#include <wx/webview.h>
 #include <wx/wx.h>
 
 #include "ChildProcess.h"
+#include "FormPage.h"
 #include "FrameFixture.h"
 #include "ProgrammerDialog.h"
 #include "ProgrammerIds.h"
 #include "compiler/Compile.h"
-#include "form/FormEditorDialog.h"
 #include "programmer/PortSetting.h"
 #include "shell/BelvaneView.h"
 
 // Last: its macros (None, Bool) would break the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "WindowPid.h"
 
 namespace {
 
@@ -144,25 +141,7 @@ private:
         }
         return windows;
     }
-    pid_t PidOf(Window window) const
-    {
-        const Atom netPid = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long rest = 0;
-        unsigned char* pData = nullptr;
-        pid_t pid = -1;
-        if (XGetWindowProperty(m_pDisplay, window, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &rest,
-                               &pData) == Success &&
-            pData) {
-            if (count == 1 && format == 32) {
-                pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(pData));
-            }
-            XFree(pData);
-        }
-        return pid;
-    }
+    pid_t PidOf(Window window) const { return WindowPid(m_pDisplay, window); }
 
     Display* m_pDisplay;
 };
@@ -175,23 +154,7 @@ struct SilentPrompts : CProgrammerPrompts {
     wxString AskPortPath(wxWindow*) override { return {}; }
 };
 
-struct RoadOfOneChange : FrameFixture {
-    static std::string Js(const std::string& id) { return "document.getElementById('" + id + "')"; }
-    static std::string Shown(CFormEditorDialog& form, const std::string& id)
-    {
-        return form.RunScript(Js(id) + ".value").value_or("?");
-    }
-    static wxPoint ElementCentre(CFormEditorDialog& form, const std::string& id)
-    {
-        const auto centre = form.RunScript("var r = " + Js(id) +
-                                           ".getBoundingClientRect(); "
-                                           "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
-        int x = 0;
-        int y = 0;
-        EXPECT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
-        return form.GetWebView()->ClientToScreen(wxPoint(x, y));
-    }
-
+struct RoadOfOneChange : FrameFixture, FormPage {
     // What a user does: types a new value into the form's field with real keys.
     void TypeValue(CFormEditorDialog& form, const std::string& value)
     {
