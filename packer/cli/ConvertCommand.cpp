@@ -72,18 +72,38 @@ int RunConvert(const std::vector<std::string>& args)
     if (files.size() != 2)
         return Usage();
 
-    SoundEntry sound;
-    std::string message;
-    const ConvertStatus status = ConvertSoundFile(files[0], options, sound, message, TerminalProgress());
-    if (status != CONVERT_DONE) {
-        std::fprintf(stderr, "harlune-cli: %s\n", message.c_str());
-        return EXIT_NOT_CONVERTED;
-    }
+    // The result goes straight to the file, whatever its length: the header's
+    // sizes are written once they are known.
+    CReplacingFile out;
     std::string error;
-    if (!WriteFileBytes(files[1], BuildPlaybackImage(sound), error)) {
+    if (!out.Open(files[1], error) || !out.Write(BuildPlaybackHeader(RATE_CODE_8K, 0), error)) {
         std::fprintf(stderr, "harlune-cli: cannot write \"%s\": %s\n", files[1].c_str(), error.c_str());
         return EXIT_IO_OR_USAGE;
     }
+    bool bWriteFailed = false;
+    const ConvertSink sink = [&](std::span<const uint8_t> samples, std::string& message) {
+        if (out.Write(samples, message))
+            return true;
+        bWriteFailed = true;
+        return false;
+    };
+    ConvertReport report;
+    std::string message;
+    const ConvertStatus status = ConvertSoundStream(files[0], options, sink, report, message, TerminalProgress());
+    if (status == CONVERT_DONE && !bWriteFailed &&
+        (!out.WriteAt(0, BuildPlaybackHeader(report.rateCode, static_cast<uint32_t>(report.nSamples)), message) ||
+         !out.Commit(message)))
+        bWriteFailed = true;
+    if (bWriteFailed) {
+        std::fprintf(stderr, "harlune-cli: cannot write \"%s\": %s\n", files[1].c_str(), message.c_str());
+        return EXIT_IO_OR_USAGE;
+    }
+    if (status != CONVERT_DONE) {
+        std::fprintf(stderr, "harlune-cli: %s\n", message.c_str());
+        return status == CONVERT_UNREADABLE ? EXIT_IO_OR_USAGE : EXIT_NOT_CONVERTED;
+    }
+    if (report.bSilenced)
+        std::fprintf(stderr, "harlune-cli: warning: %s\n", SilencedWarning(files[0], report.rateCode).c_str());
     return EXIT_CONVERTED;
 }
 
@@ -102,8 +122,11 @@ bool ReadPackConversion(const std::string& arg, PackConversion& conversion, std:
 bool ConvertPackInput(const std::string& path, const PackConversion& conversion, SoundEntry& sound,
                       std::string& message)
 {
-    if (ConvertSoundFile(path, conversion.options, sound, message, TerminalProgress()) != CONVERT_DONE)
+    ConvertReport report;
+    if (ConvertSoundFile(path, conversion.options, sound, message, TerminalProgress(), &report) != CONVERT_DONE)
         return false;
     std::printf("converted %s\n", path.c_str());
+    if (report.bSilenced)
+        std::fprintf(stderr, "harlune-cli: warning: %s\n", SilencedWarning(path, report.rateCode).c_str());
     return true;
 }

@@ -8,7 +8,8 @@
 #include "packer/SoundEntry.h"
 
 // convert IN OUT.wav [--rate 8000|16000] [--no-normalize]; args follow "convert".
-// Exits 0 when written, 1 when IN cannot be converted, 2 for usage or a failed write.
+// Exits 0 when written (with a warning when a sound converts to silence), 1 when
+// IN cannot be converted, 2 for usage, an unreadable IN or a failed write.
 int RunConvert(const std::vector<std::string>& args);
 
 struct PackConversion {

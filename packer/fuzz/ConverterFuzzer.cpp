@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case CONVERT_FAILED:
+    case CONVERT_UNREADABLE:
         if (message.find("fuzz.wav") == std::string::npos)
             std::abort();
         break;

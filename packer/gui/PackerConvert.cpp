@@ -49,6 +49,7 @@ ConvertStatus CPackerDialog::ConvertAndAdd(const wxString& path, std::optional<C
 
     ConversionState state;
     SoundEntry sound;
+    ConvertReport report;
     std::string message;
     ConvertStatus status = CONVERT_FAILED;
     const std::string file(path.fn_str());
@@ -58,7 +59,7 @@ ConvertStatus CPackerDialog::ConvertAndAdd(const wxString& path, std::optional<C
             state.done = done;
             state.total = total;
             return !state.bCancel;
-        });
+        }, &report);
         std::lock_guard lock(state.mutex);
         state.bFinished = true;
         state.finished.notify_one();
@@ -81,7 +82,9 @@ ConvertStatus CPackerDialog::ConvertAndAdd(const wxString& path, std::optional<C
         m_sounds.push_back(std::move(sound));
         AddToList(m_sounds.back());
         ShowPackSize();
-    } else if (status == CONVERT_FAILED) {
+        if (report.bSilenced)
+            m_pPrompts->ShowMessage(this, wxString(SilencedWarning(file, report.rateCode).c_str(), *wxConvFileName));
+    } else if (status != CONVERT_CANCELLED) {
         m_pPrompts->ShowMessage(this, wxString(message.c_str(), *wxConvFileName));
     }
     return status;

@@ -250,7 +250,7 @@ void CPackerDialog::OnSavePack(wxCommandEvent&)
 void CPackerDialog::OnLoadPack(wxCommandEvent&)
 {
     const wxString path = m_pPrompts->ChooseLoadPath(this);
-    if (path.empty())
+    if (path.empty() || !AskSaveBefore("loading " + wxFileName(path).GetFullName()))
         return;
     // The current sounds go only once the new ones are read.
     SoundList loaded;
@@ -384,7 +384,7 @@ void CPackerDialog::OnNameKillFocus(wxFocusEvent& event)
 
 void CPackerDialog::OnClose(wxCloseEvent& event)
 {
-    if (event.CanVeto() && !AskSaveBeforeClosing()) {
+    if (event.CanVeto() && !AskSaveBefore("closing")) {
         event.Veto();
         return;
     }
@@ -392,17 +392,18 @@ void CPackerDialog::OnClose(wxCloseEvent& event)
     Destroy();
 }
 
-// Closing ends the program: sounds not yet saved would be lost without a word.
-// False for Cancel or a failed or cancelled save.
-bool CPackerDialog::AskSaveBeforeClosing()
+// Closing and loading another pack replace the sounds: those not yet saved would be lost
+// without a word. Yes saves, No goes on, Cancel keeps everything. False for Cancel or a
+// failed or cancelled save.
+bool CPackerDialog::AskSaveBefore(const wxString& action)
 {
     if (SoundsFingerprint(m_sounds) == m_nSavedFingerprint)
         return true;
     const wxString question =
         m_strLastContainer.empty()
-            ? wxString("The sounds have not been saved.\n\nSave them before closing?")
+            ? "The sounds have not been saved.\n\nSave them before " + action + "?"
             : "The sounds have changed since " + wxFileName(m_strLastContainer).GetFullName() +
-                  " was saved or loaded.\n\nSave them before closing?";
+                  " was saved or loaded.\n\nSave them before " + action + "?";
     switch (m_pPrompts->AskYesNoCancel(this, question)) {
     case PromptAnswer::YES:
         return m_strLastContainer.empty() ? SavePack() : WritePack(m_strLastContainer);

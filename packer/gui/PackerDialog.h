@@ -47,7 +47,7 @@ private:
     bool SavePack();
     bool WritePack(const wxString& path);
     bool AskSaveChangesFirst();
-    bool AskSaveBeforeClosing();
+    bool AskSaveBefore(const wxString& action);
     void StartProgrammer();
     // Converts the file on a worker thread while progress shows, and adds the
     // sound; asks for the options first when there are none yet.

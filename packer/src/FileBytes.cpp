@@ -208,6 +208,22 @@ bool CReplacingFile::Write(std::span<const uint8_t> bytes, std::string& error)
     return WriteAll(m_nFd, bytes, error);
 }
 
+bool CReplacingFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes, std::string& error)
+{
+    if (m_nFd < 0)
+        return FailErrno(error, EBADF);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = pwrite(m_nFd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return FailErrno(error, n < 0 ? errno : EIO);
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool CReplacingFile::Commit(std::string& error)
 {
     if (m_nFd < 0)

@@ -75,7 +75,9 @@ TEST_F(ConvertCli, ConvertRefusesWhatItCannotDo)
         {{"convert", m_strFlac, m_dir.File("kept.wav"), "--rate"}, 2, "8000 or 16000"},
         {{"convert", m_strFlac, m_dir.File("kept.wav"), "--loud"}, 2, "unknown option"},
         {{"convert", m_dir.File("notes.txt"), m_dir.File("kept.wav")}, 1, m_dir.File("notes.txt")},
-        {{"convert", m_dir.File("none.ogg"), m_dir.File("kept.wav")}, 1, m_dir.File("none.ogg")},
+        {{"convert", m_dir.File("none.ogg"), m_dir.File("kept.wav")}, 2,
+         "Cannot read the file \"" + m_dir.File("none.ogg") + "\": No such file or directory."},
+        {{"convert", m_dir.Path(), m_dir.File("kept.wav")}, 2, "Cannot read the file"},
         {{"convert", m_strFlac, m_dir.File("no/such/dir/out.wav")}, 2, "cannot write"},
         {{"pack", "--convert=11025", m_dir.File("p.psnd"), m_strFlac}, 2, "8000 or 16000"},
     };
@@ -142,6 +144,41 @@ TEST_F(ConvertCli, PackConvertsOnlyWhatTheChecksReject)
     ASSERT_TRUE(ReadContainer(m_dir.File("auto.psnd"), sounds, error)) << error;
     ASSERT_EQ(sounds.size(), 1u);
     EXPECT_EQ(sounds.front().rateCode, RATE_CODE_16K);
+}
+
+// convert takes any readable file, whatever its name; the name rule is for the
+// sounds of a container, so pack --convert still applies it.
+TEST_F(ConvertCli, ConvertTakesAnyNameAndPackKeepsTheNameRule)
+{
+    std::filesystem::copy_file(m_strFlac, m_dir.File(".hidden.flac"));
+    CliRun run = RunCli({"convert", m_dir.File(".hidden.flac"), m_dir.File("out.wav")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadWav(m_dir.File("out.wav")).rateCode, RATE_CODE_16K);
+
+    run = RunCli({"pack", "--convert", m_dir.File("p.psnd"), m_dir.File(".hidden.flac")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("its name begins with \".\""), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("p.psnd")));
+}
+
+// A source with sound that converts to silence is written, with a warning.
+TEST_F(ConvertCli, ASoundThatConvertsToSilenceIsWrittenWithAWarning)
+{
+    ASSERT_TRUE(WriteSound(m_dir.File("high.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, 48000,
+                           Sine(12000, 0.5, 48000)));
+    for (const std::string command : {"convert", "pack"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = command == "convert"
+                               ? RunCli({"convert", m_dir.File("high.wav"), m_dir.File("out.wav"), "--rate", "16000"})
+                               : RunCli({"pack", "--convert=16000", m_dir.File("p.psnd"), m_dir.File("high.wav")});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "harlune-cli: warning: The file \"" + m_dir.File("high.wav") +
+                               "\" has sound, but it converts to silence: its sound lies above what 16000 samples "
+                               "per second can carry, or its channels cancel each other out.\n");
+    }
+    EXPECT_LE(ReadWav(m_dir.File("out.wav")).samples.size(), 16001u);
+    const CliRun quiet = RunCli({"convert", m_strFlac, m_dir.File("out.wav")});
+    EXPECT_EQ(quiet.err, "") << "no warning for a sound that stays";
 }
 
 }  // namespace

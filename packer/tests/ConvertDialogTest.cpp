@@ -90,6 +90,21 @@ TEST_F(ConvertDialogTest, ConvertAndAddAsksOnceAndAddsEverySound)
     EXPECT_EQ(m_pPrompts->messages.size(), 1u);
 }
 
+// A sound that converts to silence is added, and the window says why it is silent.
+TEST_F(ConvertDialogTest, ASoundThatConvertsToSilenceIsAddedAndTold)
+{
+    ASSERT_TRUE(WriteSound(m_dir.File("high.wav"), SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 48000, 24000,
+                           Sine(12000, 0.5, 48000)));
+    ConvertWith(16000, true);
+    SetSoundFiles({wxString::FromUTF8(m_dir.File("high.wav")), Stereo("bell.wav", 0.25)});
+    Click(IDC_CONVERT_ADD);
+    EXPECT_EQ(ListNames(), (std::vector<wxString>{"bell", "high"}));
+    EXPECT_EQ(m_pPrompts->messages,
+              std::vector<wxString>{"The file \"" + m_dir.File("high.wav") +
+                                    "\" has sound, but it converts to silence: its sound lies above what 16000 "
+                                    "samples per second can carry, or its channels cancel each other out."});
+}
+
 TEST_F(ConvertDialogTest, CancellingTheOptionsAddsNothing)
 {
     SetSoundFiles({Stereo("ring.flac"), Stereo("bell.wav")});

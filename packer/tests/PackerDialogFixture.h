@@ -86,7 +86,10 @@ struct ScriptedPrompts : CPackerPrompts {
 // A packer dialog shown for one test, with scripted prompts and a temporary folder.
 class PackerDialogTest : public testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { OpenWindow(); }
+
+    // A new window with new prompts, as a new start of the program has.
+    void OpenWindow()
     {
         auto prompts = std::make_unique<ScriptedPrompts>();
         m_pPrompts = prompts.get();

@@ -188,6 +188,7 @@ TEST_F(PackerDialogTest, LoadingAnEmptyContainerShowsTwentyFive)
     std::string error;
     ASSERT_TRUE(WriteContainer(m_dir.File("empty.psnd"), {}, error)) << error;
     m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File("empty.psnd"));
+    m_pPrompts->answerYesNoCancel = PromptAnswer::NO;  // load without saving
     Click(IDC_LOAD_PACK);
     EXPECT_EQ(List()->GetCount(), 0u);
     EXPECT_TRUE(m_pDialog->Sounds().empty());
@@ -201,6 +202,7 @@ TEST_F(PackerDialogTest, LoadingReplacesSoundsInContainerOrder)
     std::string error;
     ASSERT_TRUE(WriteContainer(m_dir.File("p.psnd"), sounds, error)) << error;
     m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File("p.psnd"));
+    m_pPrompts->answerYesNoCancel = PromptAnswer::NO;  // load without saving
     Click(IDC_LOAD_PACK);
     EXPECT_EQ(ListNames(), (std::vector<wxString>{"a", "b"}));
     EXPECT_EQ(SoundNames(), (std::vector<std::string>{"b", "a"}));
@@ -215,6 +217,7 @@ TEST_F(PackerDialogTest, FailedLoadLosesNothing)
         SCOPED_TRACE(file);
         m_pPrompts->messages.clear();
         m_pPrompts->loadPath = wxString::FromUTF8(m_dir.File(file));
+        m_pPrompts->answerYesNoCancel = PromptAnswer::NO;
         Click(IDC_LOAD_PACK);
         ASSERT_EQ(m_pPrompts->messages.size(), 1u);
         EXPECT_TRUE(m_pPrompts->messages[0].Contains(file));

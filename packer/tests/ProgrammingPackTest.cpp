@@ -99,6 +99,7 @@ TEST_F(ProgrammingPackTest, ChangedSoundsAreSavedFirstWhenTheUserSays)
         std::string error;
         ASSERT_TRUE(WriteContainer(pack, {{"b", 8, {1}}, {"a", 16, {2, 3}}}, error)) << error;
         m_pPrompts->loadPath = wxString::FromUTF8(pack);
+        m_pPrompts->answerYesNoCancel = PromptAnswer::NO;  // the last case's changes are not kept
         Click(IDC_LOAD_PACK);
         std::filesystem::remove(m_bin.File("args"));
         m_pPrompts->questions.clear();

@@ -129,10 +129,62 @@ TEST_F(PackerDialogTest, ClosingWithUnsavedSoundsAsksFirst)
         if (!c.closed)
             m_pDialog->Close(true);
         wxTheApp->ProcessIdle();
-        auto prompts = std::make_unique<ScriptedPrompts>();
-        m_pPrompts = prompts.get();
-        m_pDialog = new CPackerDialog(nullptr, std::move(prompts));
-        m_pDialog->Show();
+        OpenWindow();
+    }
+}
+
+// Loading another pack replaces the sounds, so sounds not saved yet are asked about first, as
+// closing does: Yes saves, No loads, Cancel keeps them.
+TEST_F(PackerDialogTest, LoadingAPackWithUnsavedSoundsAsksFirst)
+{
+    const std::string other = m_dir.File("other.psnd");
+    const std::string fresh = m_dir.File("fresh.psnd");
+    const wxString wav = AddWav("new.wav", 10);
+    std::string error;
+    ASSERT_TRUE(WriteContainer(other, {{"b", 8, {1}}, {"a", 16, {2, 3}}}, error)) << error;
+    const struct {
+        const char* name;
+        bool added;
+        PromptAnswer answer;
+        const char* typed;  // what the save dialog returns; "" for Cancel
+        bool asked;
+        size_t shown;       // sounds in the window afterwards
+        size_t freshSounds;  // in fresh.psnd afterwards; 0 when none was written
+    } cases[] = {
+        {"nothing added", false, PromptAnswer::CANCEL, "", false, 2, 0},
+        {"added, cancelled: the sounds stay", true, PromptAnswer::CANCEL, "", true, 1, 0},
+        {"added, saved, then loaded", true, PromptAnswer::YES, "fresh", true, 2, 1},
+        {"added, save dialog cancelled: the sounds stay", true, PromptAnswer::YES, "", true, 1, 0},
+        {"added, not saved: loaded", true, PromptAnswer::NO, "", true, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        std::filesystem::remove(fresh, ignored);
+        if (c.added)
+            AddFiles({wav});
+        m_pPrompts->questions.clear();
+        m_pPrompts->answerYesNoCancel = c.answer;
+        m_pPrompts->savePath = *c.typed ? wxString::FromUTF8(m_dir.File(c.typed)) : wxString();
+        m_pPrompts->loadPath = wxString::FromUTF8(other);
+
+        ClickWithMouse(IDC_LOAD_PACK);
+        ASSERT_TRUE(WaitFor([&] {
+            return m_pPrompts->questions.size() == (c.asked ? 1u : 0u) &&
+                   static_cast<size_t>(List()->GetCount()) == c.shown;
+        }));
+        if (c.asked) {
+            EXPECT_EQ(m_pPrompts->questions[0],
+                      "The sounds have not been saved.\n\nSave them before loading other.psnd?");
+        }
+        SoundList sounds;
+        EXPECT_EQ(ReadContainer(fresh, sounds, error) ? sounds.size() : 0u, c.freshSounds);
+        EXPECT_TRUE(m_pPrompts->messages.empty());
+
+        // The next case starts from a new window.
+        m_pDialog->Close(true);
+        wxTheApp->ProcessIdle();
+        OpenWindow();
     }
 }
 

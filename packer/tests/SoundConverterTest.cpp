@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -213,17 +214,33 @@ TEST_F(SoundConverterTest, UnreadableFilesGetAMessage)
 {
     WriteBytes(m_dir.File("notes.txt"), {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
     WriteBytes(m_dir.File("empty.wav"), {});
-    const std::string sources[] = {"notes.txt", "empty.wav", "missing.flac"};
-    for (const std::string& name : sources) {
-        SCOPED_TRACE(name);
+    std::filesystem::create_directory(m_dir.File("folder.wav"));
+    const struct {
+        std::string name;
+        ConvertStatus status;
+        std::string said;  // after the file's name
+    } cases[] = {
+        {"notes.txt", CONVERT_FAILED, "Cannot convert the file"},
+        {"empty.wav", CONVERT_FAILED, "Cannot convert the file"},
+        // In our words, not the decoder's.
+        {"missing.flac", CONVERT_UNREADABLE, "Cannot read the file"},
+        {"folder.wav", CONVERT_UNREADABLE, "Cannot read the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         SoundEntry entry{"kept", RATE_CODE_16K, {1, 2, 3}};
         std::string message;
-        EXPECT_EQ(ConvertSoundFile(m_dir.File(name), {}, entry, message), CONVERT_FAILED);
-        EXPECT_TRUE(message.starts_with("Cannot convert the file \"" + m_dir.File(name) + "\": ")) << message;
-        EXPECT_GT(message.size(), m_dir.File(name).size() + 30) << message;
+        EXPECT_EQ(ConvertSoundFile(m_dir.File(c.name), {}, entry, message), c.status);
+        EXPECT_TRUE(message.starts_with(c.said + " \"" + m_dir.File(c.name) + "\": ")) << message;
+        EXPECT_GT(message.size(), m_dir.File(c.name).size() + 30) << message;
+        EXPECT_EQ(message.find("System error"), std::string::npos) << message;
         EXPECT_EQ(entry.name, "kept");
         EXPECT_EQ(entry.samples, (std::vector<uint8_t>{1, 2, 3}));
     }
+    std::string message;
+    SoundEntry entry;
+    EXPECT_EQ(ConvertSoundFile(m_dir.File("missing.flac"), {}, entry, message), CONVERT_UNREADABLE);
+    EXPECT_EQ(message, "Cannot read the file \"" + m_dir.File("missing.flac") + "\": No such file or directory.");
 }
 
 // Every source cut short or overwritten in part converts what it holds or
@@ -317,10 +334,22 @@ TEST_F(SoundConverterTest, ProgressIsReportedAndCanCancel)
                                    return true;
                                }),
               CONVERT_DONE);
+    // Normalising decodes the file twice: once for the peak, once to convert.
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports.front(), (std::pair<uint64_t, uint64_t>{0, 3 * 44100}));
-    EXPECT_EQ(reports.back(), (std::pair<uint64_t, uint64_t>{3 * 44100, 3 * 44100}));
+    EXPECT_EQ(reports.front(), (std::pair<uint64_t, uint64_t>{0, 2 * 3 * 44100}));
+    EXPECT_EQ(reports.back(), (std::pair<uint64_t, uint64_t>{2 * 3 * 44100, 2 * 3 * 44100}));
     EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+    reports.clear();
+    ConvertOptions plain;
+    plain.bNormalize = false;
+    ASSERT_EQ(ConvertSoundFile(path, plain, entry, message,
+                               [&](uint64_t done, uint64_t total) {
+                                   reports.emplace_back(done, total);
+                                   return true;
+                               }),
+              CONVERT_DONE);
+    EXPECT_EQ(reports.back(), (std::pair<uint64_t, uint64_t>{3 * 44100, 3 * 44100}));
 
     SoundEntry kept{"kept", RATE_CODE_8K, {7}};
     EXPECT_EQ(ConvertSoundFile(path, {}, kept, message, [](uint64_t done, uint64_t) { return done == 0; }),
@@ -340,6 +369,108 @@ TEST_F(SoundConverterTest, NamedByTheUsualRule)
     std::string message;
     EXPECT_EQ(ConvertSoundFile(m_dir.File(".hidden.flac"), {}, entry, message), CONVERT_FAILED);
     EXPECT_NE(message.find(".hidden.flac"), std::string::npos) << message;
+}
+
+// The result comes to a sink a block at a time. Runs of 32 or more samples far
+// below one step are exact silence, undithered, also where they cross the
+// blocks' bounds; shorter runs are dithered like any other sample.
+TEST_F(SoundConverterTest, TheStreamKeepsSilentRunsAcrossBlocks)
+{
+    constexpr int64_t LONG_RUN = 16370;   // 40 quiet samples across 16384
+    constexpr int64_t SHORT_RUN = 32760;  // 31 quiet samples across 32768
+    const auto quiet = [](int64_t frame) {
+        return (frame >= LONG_RUN && frame < LONG_RUN + 40) || (frame >= SHORT_RUN && frame < SHORT_RUN + 31);
+    };
+    const std::string path =
+        Write({"steps.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000},
+              [&](int64_t frame, int) { return (quiet(frame) ? 0.001 : 0.5) / 128; }, 40000 / 8000.0);
+    ConvertOptions options;
+    options.nRate = 8000;
+    options.bNormalize = false;
+    std::vector<uint8_t> streamed;
+    size_t blocks = 0;
+    ConvertReport report;
+    std::string message;
+    ASSERT_EQ(ConvertSoundStream(path, options,
+                                 [&](std::span<const uint8_t> samples, std::string&) {
+                                     ++blocks;
+                                     streamed.insert(streamed.end(), samples.begin(), samples.end());
+                                     return true;
+                                 },
+                                 report, message),
+              CONVERT_DONE)
+        << message;
+    ASSERT_EQ(streamed.size(), 40000u);
+    EXPECT_GE(blocks, 3u);
+    EXPECT_EQ(report.nSamples, 40000u);
+    EXPECT_EQ(report.rateCode, RATE_CODE_8K);
+    const auto all128 = [&](int64_t from, int64_t count) {
+        return std::all_of(streamed.begin() + from, streamed.begin() + from + count, [](uint8_t b) { return b == 128; });
+    };
+    EXPECT_TRUE(all128(LONG_RUN, 40));
+    EXPECT_FALSE(all128(SHORT_RUN, 31)) << "a short run is dithered";
+    EXPECT_FALSE(all128(LONG_RUN - 40, 40)) << "half a step is dithered";
+    EXPECT_EQ(Convert(path, 8000, false).samples, streamed) << "the whole sound is the same bytes";
+
+    // A sink that fails stops the conversion with its reason.
+    EXPECT_EQ(ConvertSoundStream(path, {},
+                                 [](std::span<const uint8_t>, std::string& reason) {
+                                     reason = "No space left on device";
+                                     return false;
+                                 },
+                                 report, message),
+              CONVERT_FAILED);
+    EXPECT_EQ(message, "No space left on device");
+}
+
+// A result that is silent once its edges are left out is not normalised: the
+// resampler's ringing where a tone above the band starts and stops must not
+// become a click. A source with sound that converts to silence is reported.
+TEST_F(SoundConverterTest, ASilentResultIsNotNormalisedAndIsReported)
+{
+    const SignalFunction high = Sine(12000, 0.7, 48000);
+    const SignalFunction tone = Sine(1000, 0.5, 48000);
+    const struct {
+        const char* name;
+        int channels;
+        SignalFunction signal;
+        double seconds;
+        bool bSilenced;
+        bool bLoud;  // normalised to full scale
+    } cases[] = {
+        {"tone above the band", 1, high, 1.0, true, false},
+        {"channels in opposite phase", 2,
+         [&](int64_t frame, int channel) { return channel == 0 ? tone(frame, 0) : -tone(frame, 0); }, 1.0, true,
+         false},
+        {"digital silence", 1, Silence(), 1.0, false, false},
+        {"a tone in the band, 5 ms", 1, tone, 0.005, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write({"in.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, c.channels, 48000}, c.signal,
+                                       c.seconds);
+        ConvertOptions options;
+        options.nRate = 16000;
+        SoundEntry sound;
+        ConvertReport report;
+        std::string message;
+        ASSERT_EQ(ConvertSoundFile(path, options, sound, message, {}, &report), CONVERT_DONE) << message;
+        EXPECT_EQ(report.bSilenced, c.bSilenced);
+        int loudest = 0;
+        for (const uint8_t sample : sound.samples)
+            loudest = std::max(loudest, std::abs(sample - 128));
+        if (c.bLoud) {
+            EXPECT_GE(loudest, 120) << "a short sound in the band is still normalised";
+        } else {
+            EXPECT_EQ(sound.samples, Convert(path, 16000, false).samples) << "not amplified";
+            EXPECT_LE(loudest, 20) << "the edges ring as they do without normalising";
+            for (size_t i = 160; i + 160 < sound.samples.size(); ++i)
+                ASSERT_LE(std::abs(sound.samples[i] - 128), 1) << i;
+        }
+    }
+    EXPECT_EQ(SilencedWarning("a.wav", RATE_CODE_8K),
+              "The file \"a.wav\" has sound, but it converts to silence: its sound lies above what 8000 samples per "
+              "second can carry, or its channels cancel each other out.");
 }
 
 }  // namespace

@@ -15,7 +15,9 @@ const char CLI_USAGE[] =
     "program sends a compiled profile (.evc) or a sound container (.psnd) to a device.\n"
     "send sends TEXT to a device and shows what comes back within one second.\n"
     "kestova-cli --help, or kestova-cli COMMAND --help, prints this text.\n"
-    "Exit status: 0 success, 1 failure, 2 bad usage or a port that cannot be opened.\n";
+    "Exit status: 0 success, 1 failure (for program also a device that ended the\n"
+    "transfer early: part of the image was sent), 2 bad usage or a port that cannot\n"
+    "be opened.\n";
 
 namespace {
 

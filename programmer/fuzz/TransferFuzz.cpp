@@ -350,23 +350,27 @@ private:
             CHECK(m_transfer.pending.empty() && m_transfer.nStartLeft == 0);
             CHECK(TheLine().Speed() == SELECTED_SPEED);
             CHECK(!m_protocol.TransferRunning());
-            if (outcome != OUTCOME_OK)
+            if (outcome != OUTCOME_OK && outcome != OUTCOME_ENDED_EARLY)
                 continue;
+            // Only a transfer that sent everything is a full success.
+            const bool bEarly = !m_transfer.bClosingSent && m_transfer.nSent < m_transfer.data.size();
+            CHECK(bEarly == (outcome == OUTCOME_ENDED_EARLY));
             const std::string size = std::to_string(m_transfer.data.size());
+            const std::string sent = bEarly ? std::to_string(m_transfer.nSent) + " of " + size : size;
             auto ok = std::find(lines.begin() + static_cast<ptrdiff_t>(m_nLinesSeen), lines.end(),
-                                "Programming ok. " + size + " bytes.");
+                                "Programming ok. " + sent + " bytes.");
             CHECK(ok != lines.end());
-            if (!m_transfer.bClosingSent && m_transfer.nSent < m_transfer.data.size()) {
+            if (bEarly) {
                 CHECK(ok + 1 != lines.end());
-                CHECK(ok[1] == "The device ended programming early: " + std::to_string(m_transfer.nSent) +
-                                   " of " + size + " bytes were sent.");
+                CHECK(ok[1] == "The device ended programming early: " + sent + " bytes were sent.");
             }
         }
         m_nLinesSeen = lines.size();
         // No success is logged without being reported, late answers included.
         auto successes = std::count_if(lines.begin(), lines.end(),
                                        [](const std::string& line) { return line.starts_with("Programming ok."); });
-        CHECK(successes == std::count(outcomes.begin(), outcomes.end(), OUTCOME_OK));
+        CHECK(successes == std::count(outcomes.begin(), outcomes.end(), OUTCOME_OK) +
+                               std::count(outcomes.begin(), outcomes.end(), OUTCOME_ENDED_EARLY));
     }
 
     FuzzedDataProvider& m_input;

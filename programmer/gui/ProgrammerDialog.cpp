@@ -21,6 +21,7 @@ namespace {
 
 const char* const CAPTION = "DE-Davozuvova";
 const char* const OPEN_ERROR = "Com port opening ERROR";
+const char* const OTHER_PORT = "Other port...";
 
 // Paths and system messages spell file names as the file system does.
 wxString FromFileSystem(const std::string& text)
@@ -54,6 +55,9 @@ CProgrammerDialog::CProgrammerDialog(wxWindow* parent, ProgrammerSetup setup,
                wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxRESIZE_BORDER)
     , m_pPrompts(std::move(prompts))
     , m_pProtocol(std::make_unique<kestova::CDeviceProtocol>(m_channel, static_cast<kestova::CProtocolEvents&>(*this)))
+    , m_strComPrefix(setup.strComPrefix)
+    , m_strDeviceFolder(setup.strDeviceFolder)
+    , m_strUserSettingFile(setup.strUserSettingFile)
 {
     CreateControls();
     m_pSpeed->Bind(wxEVT_KILL_FOCUS, &CProgrammerDialog::OnSpeedKillFocus, this);
@@ -64,7 +68,9 @@ CProgrammerDialog::CProgrammerDialog(wxWindow* parent, ProgrammerSetup setup,
     });
 
     m_pAddress->SetValue("0");
-    FillPortList(setup);
+    if (setup.port)
+        m_extraPorts.push_back(*setup.port);
+    ShowPortList();
     OpenFirstPort(setup);
     for (uint32_t rate : kestova::LINE_SPEEDS)
         m_pSpeed->Append(wxString::Format("%u", rate));
@@ -72,6 +78,7 @@ CProgrammerDialog::CProgrammerDialog(wxWindow* parent, ProgrammerSetup setup,
     ChangeSpeed();
     Find();
     m_pPath->SetValue(setup.strPath);
+    m_bStarting = false;
 }
 
 CProgrammerDialog::~CProgrammerDialog()
@@ -100,6 +107,14 @@ void CProgrammerDialog::CreateControls()
     for (GList* cell = cells; cell; cell = cell->next)
         g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
     g_list_free(cells);
+    // Adapters come and go: the list is read again each time it opens.
+    g_signal_connect(portWidget, "notify::popup-shown", G_CALLBACK(+[](GObject* combo, GParamSpec*, gpointer data) {
+                         gboolean shown = FALSE;
+                         g_object_get(combo, "popup-shown", &shown, nullptr);
+                         if (shown)
+                             static_cast<CProgrammerDialog*>(data)->RefreshPortList();
+                     }),
+                     this);
     m_pPort->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(110, 0)).x, -1));
     auto* line = new wxBoxSizer(wxVERTICAL);
     line->Add(m_pPort, 0, wxEXPAND | wxBOTTOM, 6);
@@ -145,20 +160,48 @@ void CProgrammerDialog::CreateControls()
     SetMinSize(all->GetMinSize());
 }
 
-void CProgrammerDialog::FillPortList(const ProgrammerSetup& setup)
+void CProgrammerDialog::ShowPortList()
 {
-    m_ports = kestova::MakePortList(setup.strComPrefix, kestova::FindSerialDevices(setup.strDeviceFolder));
-    if (setup.port && kestova::EntryForDevice(m_ports, *setup.port) < 0)
-        m_ports.push_back({*setup.port, *setup.port});
+    m_ports = kestova::MakePortList(m_strComPrefix, kestova::FindSerialDevices(m_strDeviceFolder), m_extraPorts);
     wxArrayString labels;
     for (const kestova::PortEntry& port : m_ports)
         labels.Add(FromFileSystem(port.strLabel));
-    m_pPort->Append(labels);
+    labels.Add(OTHER_PORT);
+    m_pPort->Set(labels);
+}
+
+// Only the entries after COM 255 can change; they are replaced in place, so that an open
+// list is not closed under the pointer.
+void CProgrammerDialog::RefreshPortList()
+{
+    const std::string chosen =
+        m_nPortEntry >= 0 && m_nPortEntry < OtherPortEntry() ? m_ports[static_cast<size_t>(m_nPortEntry)].strDevice : "";
+    if (!chosen.empty() && kestova::EntryForDevice(m_ports, chosen) >= static_cast<int>(kestova::COM_PORT_COUNT) &&
+        std::find(m_extraPorts.begin(), m_extraPorts.end(), chosen) == m_extraPorts.end())
+        m_extraPorts.push_back(chosen);  // an adapter unplugged while chosen stays listed
+    std::vector<kestova::PortEntry> ports =
+        kestova::MakePortList(m_strComPrefix, kestova::FindSerialDevices(m_strDeviceFolder), m_extraPorts);
+    const bool same = std::equal(ports.begin(), ports.end(), m_ports.begin(), m_ports.end(),
+                                 [](const kestova::PortEntry& a, const kestova::PortEntry& b) {
+                                     return a.strDevice == b.strDevice && a.strLabel == b.strLabel;
+                                 });
+    if (same)
+        return;
+    m_ports = std::move(ports);
+    const auto first = static_cast<unsigned int>(kestova::COM_PORT_COUNT);
+    while (m_pPort->GetCount() > first + 1)
+        m_pPort->Delete(first);
+    for (size_t i = first; i < m_ports.size(); ++i)
+        m_pPort->Insert(FromFileSystem(m_ports[i].strLabel), static_cast<unsigned int>(i));
+    m_nPortEntry = chosen.empty() ? m_nPortEntry : kestova::EntryForDevice(m_ports, chosen);
+    m_pPort->SetSelection(m_nPortEntry);
 }
 
 // A port given for this run is opened and not remembered. The remembered port is opened
-// and written back. Without either COM 1 is opened, and the search is left to the speed
-// change that follows; COM 1 was nobody's choice, so a failure is only logged.
+// and written back; a remembered path that is not there now stays listed and chosen, so that
+// the next Find or Programming tries it again. Without either COM 1 is opened, and the
+// search is left to the speed change that follows; COM 1 was nobody's choice. At start-up a
+// port that cannot be opened is only logged: the user has not asked for anything yet.
 void CProgrammerDialog::OpenFirstPort(const ProgrammerSetup& setup)
 {
     if (setup.port) {
@@ -167,17 +210,43 @@ void CProgrammerDialog::OpenFirstPort(const ProgrammerSetup& setup)
         return;
     }
     kestova::PortSetting setting;
-    if (kestova::ReadPortSetting(kestova::PORT_SETTING_FILE, setting)) {
+    if (kestova::ReadPortSetting(SettingFile(), setting)) {
+        if (setting.nIndex == kestova::PATH_SETTING_INDEX && !setting.strPath.empty() &&
+            kestova::EntryForSetting(m_ports, setting) < 0) {
+            m_extraPorts.push_back(setting.strPath);
+            ShowPortList();
+        }
         m_pPort->SetSelection(kestova::EntryForSetting(m_ports, setting));
         SelectPort(true);
         return;
     }
     m_pPort->SetSelection(0);
+    m_nPortEntry = 0;
     OpenPort(0, false);
 }
 
 void CProgrammerDialog::OnPortSelected(wxCommandEvent&)
 {
+    if (m_pPort->GetSelection() == OtherPortEntry())
+        ChooseOtherPort();
+    else
+        SelectPort(true);
+}
+
+// A port that is not listed: its path is asked for, listed and chosen. Cancelled, the
+// choice stays as it was.
+void CProgrammerDialog::ChooseOtherPort()
+{
+    const std::string path = ToFileSystem(m_pPrompts->AskPortPath(this));
+    if (path.empty()) {
+        m_pPort->SetSelection(m_nPortEntry);
+        return;
+    }
+    if (kestova::EntryForDevice(m_ports, path) < 0) {
+        m_extraPorts.push_back(path);
+        ShowPortList();
+    }
+    m_pPort->SetSelection(kestova::EntryForDevice(m_ports, path));
     SelectPort(true);
 }
 
@@ -188,6 +257,7 @@ void CProgrammerDialog::SelectPort(bool remember)
     if (!m_pProtocol || m_bTransferRunning)
         return;
     const int entry = m_pPort->GetSelection();
+    m_nPortEntry = entry;
     m_channel.ClosePort();
     if (entry == wxNOT_FOUND) {
         m_pPort->UnsetToolTip();
@@ -195,13 +265,12 @@ void CProgrammerDialog::SelectPort(bool remember)
         m_pPrompts->ShowMessage(this, OPEN_ERROR);
     } else {
         std::string reason;
-        if (remember &&
-            !kestova::WritePortSetting(kestova::PORT_SETTING_FILE, kestova::SettingForEntry(m_ports, entry), reason))
-            AppendLog(FromFileSystem("The port choice is not remembered: " + std::string(kestova::PORT_SETTING_FILE) +
-                                     ": " + reason));
-        OpenPort(entry, true);
+        const std::string file = SettingFile();
+        if (remember && !kestova::WritePortSetting(file, kestova::SettingForEntry(m_ports, entry), reason))
+            AppendLog(FromFileSystem("The port choice is not remembered: " + file + ": " + reason));
+        OpenPort(entry, !m_bStarting);
     }
-    Find();
+    Find(false);
 }
 
 bool CProgrammerDialog::OpenPort(int entry, bool showError)
@@ -223,13 +292,12 @@ bool CProgrammerDialog::OpenPort(int entry, bool showError)
     return false;
 }
 
-bool CProgrammerDialog::ReopenLostPort()
+bool CProgrammerDialog::EnsurePortOpen()
 {
-    if (!m_bPortLost && !m_channel.IsLost())
+    if (m_channel.IsOpen() && !m_bPortLost && !m_channel.IsLost())
         return true;
-    m_bPortLost = true;
-    const int entry = m_pPort->GetSelection();
-    if (entry == wxNOT_FOUND) {
+    const int entry = m_nPortEntry;
+    if (entry < 0 || entry >= OtherPortEntry()) {
         AppendLog(wxString(OPEN_ERROR) + ": no port is selected.");
         m_pPrompts->ShowMessage(this, OPEN_ERROR);
         return false;
@@ -281,7 +349,7 @@ void CProgrammerDialog::OnFind(wxCommandEvent&)
 
 // Presses within FIND_GUARD of the last search only extend the guard, so that a burst
 // of presses and the start-up's changes send one search.
-void CProgrammerDialog::Find()
+void CProgrammerDialog::Find(bool tryPort)
 {
     if (!m_pProtocol || m_bTransferRunning)
         return;
@@ -289,7 +357,7 @@ void CProgrammerDialog::Find()
         m_findGuardEnd = std::chrono::steady_clock::now() + FIND_GUARD;
         return;
     }
-    if (!ReopenLostPort())
+    if (tryPort && !m_bStarting && !EnsurePortOpen())
         return;
     m_pProtocol->SendFind();
     m_pDevices->Clear();
@@ -339,7 +407,7 @@ void CProgrammerDialog::OnProgramming(wxCommandEvent&)
         AppendLog("Error. File very long: " + text + ": " + wxString(reason) + ".");
         return;
     }
-    if (!ReopenLostPort())
+    if (!EnsurePortOpen())
         return;
     m_pProtocol->SetPathText(text.utf8_string());
     m_pProgress->SetValue(0);
@@ -388,8 +456,30 @@ void CProgrammerDialog::TransferEnded()
     if (!m_pProtocol)
         return;
     m_bTransferRunning = m_pProtocol->TransferRunning();
-    if (!m_bTransferRunning)
-        EnableLineControls(true);
+    if (m_bTransferRunning)
+        return;
+    EnableLineControls(true);
+    if (!m_strNextPath.empty()) {
+        m_pPath->SetValue(m_strNextPath);
+        AppendLog("File to program: " + m_strNextPath);
+        m_strNextPath.clear();
+    }
+}
+
+// A running transfer keeps its file; the new one waits for its end, so that the path box
+// always shows the file being sent.
+void CProgrammerDialog::TakeHandedFile(const wxString& path)
+{
+    if (!path.empty() && m_bTransferRunning) {
+        m_strNextPath = path;
+        AppendLog("Next file to program: " + path + " (in the path box when this transfer ends)");
+    } else if (!path.empty()) {
+        m_pPath->SetValue(path);
+        AppendLog("File to program: " + path);
+    }
+    Iconize(false);
+    Show();
+    Raise();
 }
 
 void CProgrammerDialog::AppendLog(const wxString& text)

@@ -20,6 +20,7 @@
 #include "ProgrammerPrompts.h"
 #include "programmer/DeviceProtocol.h"
 #include "programmer/PortList.h"
+#include "programmer/PortSetting.h"
 #include "programmer/SerialChannel.h"
 
 // Where the window finds its ports, and what its command line asked for.
@@ -28,6 +29,8 @@ struct ProgrammerSetup {
     std::string strDeviceFolder = kestova::DEVICE_FOLDER;   // searched for USB serial devices
     std::optional<std::string> port;  // a port for this run only; kestova.ini is left alone
     wxString strPath;                 // for the path box
+    // The remembered port, unless the current folder has a kestova.ini of its own.
+    std::string strUserSettingFile = kestova::UserPortSettingFile();
 };
 
 class CProgrammerDialog : public wxDialog, private kestova::CProtocolEvents {
@@ -43,11 +46,21 @@ public:
 
     // Appends "HH:MM:SS text" as a line of its own.
     void AppendLog(const wxString& text);
+    // A file handed over by a later start: it goes into the path box (once a running transfer
+    // has ended), and the window comes to the front. Nothing is programmed by itself.
+    void TakeHandedFile(const wxString& path);
+    // Reads the serial adapters again, as opening the port list does; the choice stays.
+    void RefreshPortList();
 
 private:
     void CreateControls();
-    void FillPortList(const ProgrammerSetup& setup);
+    // The port list: COM 1 to COM 255, the adapters found now, the ports the user named, and
+    // "Other port..." last.
+    void ShowPortList();
     void OpenFirstPort(const ProgrammerSetup& setup);
+    int OtherPortEntry() const { return static_cast<int>(m_ports.size()); }
+    void ChooseOtherPort();
+    std::string SettingFile() const { return kestova::PortSettingFileInUse(m_strUserSettingFile); }
 
     void OnPortSelected(wxCommandEvent& event);
     void OnSpeedKillFocus(wxFocusEvent& event);
@@ -65,10 +78,12 @@ private:
     void SelectPort(bool remember);
     // A failure is logged, and with showError also shown in a message box.
     bool OpenPort(int entry, bool showError);
-    // After the port went away: opens the chosen port again, or says why it cannot.
-    bool ReopenLostPort();
+    // When the port is not open (it went away, or could not be opened): opens the chosen
+    // port again, or says why it cannot.
+    bool EnsurePortOpen();
     void ChangeSpeed();
-    void Find();
+    // tryPort: open the chosen port first if it is not open.
+    void Find(bool tryPort = true);
     void AddDevice(const wxString& name, uint8_t address);
     void ShowProgress();
     void TransferEnded();
@@ -86,6 +101,13 @@ private:
     kestova::CSerialChannel m_channel;
     std::unique_ptr<kestova::CDeviceProtocol> m_pProtocol;  // none once the window closes
     std::vector<kestova::PortEntry> m_ports;
+    std::string m_strComPrefix;
+    std::string m_strDeviceFolder;
+    std::vector<std::string> m_extraPorts;  // named by the user, the settings or --port
+    std::string m_strUserSettingFile;
+    int m_nPortEntry = wxNOT_FOUND;  // the entry chosen last
+    bool m_bStarting = true;         // start-up reports port failures in the log only
+    wxString m_strNextPath;          // handed over during a transfer, for after it
     uint32_t m_nSelectedSpeed = kestova::DEFAULT_LINE_SPEED;
     std::chrono::steady_clock::time_point m_findGuardEnd;  // Find sends nothing before it
     bool m_bTransferRunning = false;

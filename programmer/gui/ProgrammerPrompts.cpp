@@ -2,6 +2,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/textdlg.h>
 
 namespace {
 
@@ -26,4 +27,10 @@ wxString CDesktopPrompts::ChooseProgramFile(wxWindow* parent, const wxString& fo
 void CDesktopPrompts::ShowAbout(wxWindow* parent)
 {
     wxMessageBox("kestova Version 1.0", "About kestova", wxOK | wxICON_INFORMATION, parent);
+}
+
+wxString CDesktopPrompts::AskPortPath(wxWindow* parent)
+{
+    wxTextEntryDialog dialog(parent, "Path of the serial port, for example /dev/ttyAMA0:", "Other port", "/dev/");
+    return dialog.ShowModal() == wxID_OK ? dialog.GetValue().Strip(wxString::both) : wxString();
 }

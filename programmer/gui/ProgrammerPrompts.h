@@ -1,6 +1,6 @@
 #pragma once
-// The modal questions the programmer asks: the file to program, messages, the About
-// box. Windowed tests answer them without a modal loop.
+// The modal questions the programmer asks: the file to program, another port, messages,
+// the About box. Windowed tests answer them without a modal loop.
 
 #include <wx/string.h>
 #include <wx/window.h>
@@ -14,6 +14,8 @@ public:
     // An existing file to program, the dialog opening in folder; empty when cancelled.
     virtual wxString ChooseProgramFile(wxWindow* parent, const wxString& folder) = 0;
     virtual void ShowAbout(wxWindow* parent) = 0;
+    // The path of a port that is not in the list; empty when cancelled.
+    virtual wxString AskPortPath(wxWindow* parent) = 0;
 };
 
 // The prompts as the desktop's own dialogs.
@@ -22,4 +24,5 @@ public:
     void ShowMessage(wxWindow* parent, const wxString& text) override;
     wxString ChooseProgramFile(wxWindow* parent, const wxString& folder) override;
     void ShowAbout(wxWindow* parent) override;
+    wxString AskPortPath(wxWindow* parent) override;
 };

@@ -179,11 +179,16 @@ void CDeviceProtocol::DispatchStatus(uint8_t code)
         SendNextBlock();
         break;
     case STATUS_DONE: {
+        // A device may end a transfer before its closing frame: the log says how far it got,
+        // and the outcome is not a full success.
+        if (!m_bClosingSent && m_nNextOffset < m_nDataSize) {
+            const std::string sent = std::to_string(m_nNextOffset) + " of " + std::to_string(m_nDataSize);
+            m_events.OnLogLine("Programming ok. " + sent + " bytes.");
+            m_events.OnLogLine("The device ended programming early: " + sent + " bytes were sent.");
+            EndTransfer(OUTCOME_ENDED_EARLY);
+            break;
+        }
         m_events.OnLogLine("Programming ok. " + std::to_string(m_nDataSize) + " bytes.");
-        // A device may end a transfer before its closing frame; the log says how far it got.
-        if (!m_bClosingSent && m_nNextOffset < m_nDataSize)
-            m_events.OnLogLine("The device ended programming early: " + std::to_string(m_nNextOffset) +
-                               " of " + std::to_string(m_nDataSize) + " bytes were sent.");
         EndTransfer(OUTCOME_OK);
         break;
     }

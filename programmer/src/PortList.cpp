@@ -32,13 +32,17 @@ std::vector<std::string> NumberedDevices(const std::string& folder, std::string_
 }  // namespace
 
 std::vector<PortEntry> MakePortList(const std::string& comPrefix,
-                                    const std::vector<std::string>& otherDevices)
+                                    const std::vector<std::string>& otherDevices,
+                                    const std::vector<std::string>& extraDevices)
 {
     std::vector<PortEntry> ports;
     for (uint32_t n = 1; n <= COM_PORT_COUNT; ++n)
         ports.push_back({"COM " + std::to_string(n), comPrefix + std::to_string(n - 1)});
     for (const std::string& device : otherDevices)
         ports.push_back({device, device});
+    for (const std::string& device : extraDevices)
+        if (EntryForDevice(ports, device) < 0)
+            ports.push_back({device, device});
     return ports;
 }
 

@@ -1,9 +1,12 @@
 #include "programmer/PortSetting.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,28 @@ PortSetting DecodePortSetting(std::span<const uint8_t> bytes)
     return setting;
 }
 
+std::string UserPortSettingFile()
+{
+    std::string folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config == '/') {
+        folder = config;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || *home != '/') {
+            const passwd* user = getpwuid(getuid());
+            home = user && user->pw_dir ? user->pw_dir : "/";
+        }
+        folder = std::string(home) + "/.config";
+    }
+    return folder + "/kestova/" + PORT_SETTING_FILE;
+}
+
+std::string PortSettingFileInUse(const std::string& userFile)
+{
+    struct stat info{};
+    return lstat(PORT_SETTING_FILE, &info) == 0 ? std::string(PORT_SETTING_FILE) : userFile;
+}
+
 bool ReadPortSetting(const std::string& file, PortSetting& setting)
 {
     int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -81,6 +106,12 @@ bool WritePortSetting(const std::string& file, const PortSetting& setting, std::
 {
     std::vector<uint8_t> bytes = EncodePortSetting(setting);
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    if (fd < 0 && errno == ENOENT && !folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    }
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;

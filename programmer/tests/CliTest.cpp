@@ -199,8 +199,8 @@ TEST_F(CliTest, TheExitStatusFollowsHowTheDeviceEndedTheTransfer)
     };
     const std::vector<Case> cases = {
         {"an error after a block frame", "fault=block-error:2", 1, {"Error programming blok"}},
-        {"an early end", "fault=early-done:2", 0,
-         {"Programming ok. 1000 bytes.", "The device ended programming early: 256 of 1000 bytes were sent."}},
+        {"an early end: a partial image is not programmed", "fault=early-done:2", 1,
+         {"Programming ok. 256 of 1000 bytes.", "The device ended programming early: 256 of 1000 bytes were sent."}},
         {"blocks of 0 bytes", "block=0", 1, {"Error. The device asked for blocks of 0 bytes."}},
         {"a whole transfer", "block=128", 0, {"Programming ok. 1000 bytes."}},
     };

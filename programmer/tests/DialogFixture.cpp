@@ -56,6 +56,7 @@ ProgrammerSetup ProgrammerDialogTest::Setup() const
     ProgrammerSetup setup;
     setup.strComPrefix = File("ttyS");
     setup.strDeviceFolder = File("dev");
+    setup.strUserSettingFile = UserSettingsPath();
     return setup;
 }
 
@@ -177,6 +178,12 @@ bool ProgrammerDialogTest::Heard(const std::vector<uint8_t>& bytes) const
 std::vector<uint8_t> ProgrammerDialogTest::SettingsFile() const
 {
     std::ifstream in(File(kestova::PORT_SETTING_FILE), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> ProgrammerDialogTest::UserSettingsFile() const
+{
+    std::ifstream in(UserSettingsPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The programmer dialog in a real window over the device simulator on a pty, run in a
-// folder of its own (kestova.ini lives in the current folder).
+// folder of its own, which is also the current one, with the user's settings in its
+// config/kestova/kestova.ini.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@ struct ScriptedPrompts : CProgrammerPrompts {
     wxString chosenFile;
     std::vector<wxString> askedFolders;
     int aboutShown = 0;
+    wxString portPath;  // the answer to "Other port..."
+    int portPathsAsked = 0;
 
     void ShowMessage(wxWindow*, const wxString& text) override { messages.push_back(text); }
     wxString ChooseProgramFile(wxWindow*, const wxString& folder) override
@@ -35,6 +38,11 @@ struct ScriptedPrompts : CProgrammerPrompts {
         return chosenFile;
     }
     void ShowAbout(wxWindow*) override { ++aboutShown; }
+    wxString AskPortPath(wxWindow*) override
+    {
+        ++portPathsAsked;
+        return portPath;
+    }
 };
 
 // One test's folder (the current one while it runs), simulator and window.
@@ -85,7 +93,10 @@ protected:
     // True when the simulator has heard exactly count searches, once it has heard count.
     bool WaitForFinds(size_t count) const;
     bool Heard(const std::vector<uint8_t>& bytes) const;
+    // The current folder's kestova.ini, and the user's.
     std::vector<uint8_t> SettingsFile() const;
+    std::vector<uint8_t> UserSettingsFile() const;
+    std::string UserSettingsPath() const { return File("config/kestova/kestova.ini"); }
     std::string File(const std::string& name) const { return m_folder.Path(name); }
 
     CTempFolder m_folder;

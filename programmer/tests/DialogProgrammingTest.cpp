@@ -223,6 +223,36 @@ TEST_F(DialogProgrammingTest, TheLineIsLeftAloneWhileATransferRuns)
     EXPECT_TRUE(PumpUntil([&] { return LineControlsEnabled(); }));
     EXPECT_EQ(m_simulator->LineSpeed(), 9600u);
     EXPECT_FALSE(std::filesystem::exists(File("kestova.ini"))) << "the port choice was ignored";
+    EXPECT_FALSE(std::filesystem::exists(UserSettingsPath())) << "the port choice was ignored";
+}
+
+// A file handed over by a later start fills the path box and programs nothing; during a
+// transfer it waits for the transfer's end, which it does not disturb.
+TEST_F(DialogProgrammingTest, AHandedFileWaitsForTheRunningTransferAndStartsNothing)
+{
+    Open(Verifying(1000));
+    Pump(1100ms);
+    const size_t heard = m_simulator->Heard().size();
+    m_pDialog->TakeHandedFile(File("first.evc"));
+    EXPECT_EQ(Text(IDC_PATH), File("first.evc"));
+    EXPECT_TRUE(LogHas("File to program: " + File("first.evc")));
+    Pump(200ms);
+    EXPECT_EQ(m_simulator->Heard().size(), heard) << "nothing is programmed by itself";
+
+    const Bytes image = MakeImage("main", 2000);
+    Program("slow.evc", image);
+    ASSERT_TRUE(WaitForLog("Please wait. Verify..."));
+    m_pDialog->TakeHandedFile(File("next.evc"));
+    EXPECT_EQ(Text(IDC_PATH), File("slow.evc")) << "the path box shows the file being sent";
+    EXPECT_TRUE(LogHas("Next file to program: " + File("next.evc") + " (in the path box when this transfer ends)"));
+
+    ASSERT_TRUE(WaitForLog("Programming ok. 2000 bytes."));
+    ASSERT_TRUE(WaitForPrograms(1));
+    EXPECT_EQ(m_simulator->Programs()[0].Image(), image);
+    EXPECT_TRUE(PumpUntil([&] { return Text(IDC_PATH) == File("next.evc"); }));
+    EXPECT_EQ(LogTexts().back(), "File to program: " + File("next.evc"));
+    Pump(300ms);
+    EXPECT_EQ(m_simulator->Programs().size(), 1u) << "nothing is programmed by itself";
 }
 
 TEST_F(DialogProgrammingTest, AFailedTransferGivesTheControlsBack)

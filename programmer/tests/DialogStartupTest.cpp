@@ -54,10 +54,11 @@ TEST_F(ProgrammerDialogTest, ControlsCarryTheirIdsLabelsAndStartingValues)
             labels.push_back(text->GetLabel());
     EXPECT_EQ(labels, (std::vector<wxString>{"Profile dir:", "Adress:", "Message:"}));
 
-    ASSERT_EQ(Ports()->GetCount(), 255u) << "no serial devices in the test's folder";
+    ASSERT_EQ(Ports()->GetCount(), 256u) << "no serial devices in the test's folder";
     EXPECT_EQ(Ports()->GetString(0), "COM 1");
     EXPECT_EQ(Ports()->GetString(10), "COM 11");
     EXPECT_EQ(Ports()->GetString(254), "COM 255");
+    EXPECT_EQ(Ports()->GetString(255), "Other port...");
     std::vector<wxString> speeds;
     for (unsigned int i = 0; i < Speed()->GetCount(); ++i)
         speeds.push_back(Speed()->GetString(i));
@@ -82,6 +83,7 @@ TEST_F(ProgrammerDialogTest, StartWithoutSettingsOpensCom1AndSearchesOnce)
     EXPECT_EQ(Ports()->GetSelection(), 0);
     EXPECT_EQ(Devices()->GetString(0), "Lamp");
     EXPECT_FALSE(std::filesystem::exists(File(kestova::PORT_SETTING_FILE)));
+    EXPECT_FALSE(std::filesystem::exists(UserSettingsPath()));
     EXPECT_TRUE(m_pPrompts->messages.empty());
     EXPECT_EQ(m_simulator->LineSpeed(), 115200u);
 }
@@ -101,22 +103,24 @@ TEST_F(ProgrammerDialogTest, StartWithSettingsOpensTheRememberedPort)
     for (int com : {1, 3, 11, 27})
         LinkCom(com);
     const std::string usb = LinkDevice("ttyUSB0");
+    const std::string gone = File("dev/ttyUSB7");
     const struct {
         const char* name;
         Bytes file;
         int entry;            // -1: none
         Bytes fileAfter;      // what start-up leaves in the file
+        bool opened;
     } cases[] = {
-        {"COM 3 in four bytes", {0x02, 0, 0, 0}, 2, {0x02, 0, 0, 0}},
-        {"COM 11 as 0D 0A 00 00 00", {0x0D, 0x0A, 0, 0, 0}, 10, {0x0D, 0x0A, 0, 0, 0}},
-        {"COM 27: 1A is data, not the end of the file", {0x1A, 0, 0, 0}, 26, {0x1A, 0, 0, 0}},
-        {"fewer than four bytes: COM 1", {0x05}, 0, {0, 0, 0, 0}},
+        {"COM 3 in four bytes", {0x02, 0, 0, 0}, 2, {0x02, 0, 0, 0}, true},
+        {"COM 11 as 0D 0A 00 00 00", {0x0D, 0x0A, 0, 0, 0}, 10, {0x0D, 0x0A, 0, 0, 0}, true},
+        {"COM 27: 1A is data, not the end of the file", {0x1A, 0, 0, 0}, 26, {0x1A, 0, 0, 0}, true},
+        {"fewer than four bytes: COM 1", {0x05}, 0, {0, 0, 0, 0}, true},
         {"a device path after the index 255", WithPath({0xFF, 0, 0, 0}, usb), 255,
-         WithPath({0xFF, 0, 0, 0}, usb)},
-        {"an index beyond COM 255 selects nothing", {0x2C, 0x01, 0, 0}, -1, {0x2C, 0x01, 0, 0}},
-        {"the highest index selects nothing", {0xFF, 0xFF, 0xFF, 0xFF}, -1, {0xFF, 0xFF, 0xFF, 0xFF}},
-        {"a device that is gone selects nothing", WithPath({0xFF, 0, 0, 0}, File("dev/ttyUSB7")), -1,
-         WithPath({0xFF, 0, 0, 0}, File("dev/ttyUSB7"))},
+         WithPath({0xFF, 0, 0, 0}, usb), true},
+        {"an index beyond COM 255 selects nothing", {0x2C, 0x01, 0, 0}, -1, {0x2C, 0x01, 0, 0}, false},
+        {"the highest index selects nothing", {0xFF, 0xFF, 0xFF, 0xFF}, -1, {0xFF, 0xFF, 0xFF, 0xFF}, false},
+        {"a device that is gone stays listed and chosen", WithPath({0xFF, 0, 0, 0}, gone), 256,
+         WithPath({0xFF, 0, 0, 0}, gone), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,9 +130,15 @@ TEST_F(ProgrammerDialogTest, StartWithSettingsOpensTheRememberedPort)
 
         EXPECT_EQ(Ports()->GetSelection(), c.entry);
         EXPECT_EQ(SettingsFile(), c.fileAfter);
-        if (c.entry >= 0) {
+        EXPECT_FALSE(std::filesystem::exists(UserSettingsPath())) << "the current folder's file is used";
+        if (c.opened) {
             EXPECT_TRUE(WaitForFinds(findsBefore + 1));
             EXPECT_TRUE(m_pPrompts->messages.empty());
+        } else if (c.entry >= 0) {
+            EXPECT_TRUE(WaitForFinds(findsBefore)) << "no port is open";
+            EXPECT_EQ(Ports()->GetString(static_cast<unsigned int>(c.entry)), gone);
+            EXPECT_TRUE(m_pPrompts->messages.empty()) << "start-up only logs it";
+            EXPECT_TRUE(LogHas("Com port opening ERROR: " + gone + ": No such file or directory"));
         } else {
             EXPECT_TRUE(WaitForFinds(findsBefore)) << "no port is open";
             EXPECT_EQ(m_pPrompts->messages, std::vector<wxString>{"Com port opening ERROR"});
@@ -155,15 +165,17 @@ TEST_F(ProgrammerDialogTest, AChosenPortIsWrittenAndOpenedAgainAtTheNextStart)
         {"COM 1", 0, {0, 0, 0, 0}},
     };
     OpenDialog();
-    ASSERT_EQ(Ports()->GetCount(), 257u);
+    ASSERT_EQ(Ports()->GetCount(), 258u);
     EXPECT_EQ(Ports()->GetString(255), usb);
     EXPECT_EQ(Ports()->GetString(256), File("dev/ttyACM0"));
+    EXPECT_EQ(Ports()->GetString(257), "Other port...");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Pump(std::chrono::milliseconds(1100));  // past the last search's guard
         size_t finds = FindsHeard();
         ChoosePort(c.entry);
-        EXPECT_EQ(SettingsFile(), c.file);
+        EXPECT_EQ(UserSettingsFile(), c.file) << "kept for the user, whatever the current folder";
+        EXPECT_FALSE(std::filesystem::exists(File(kestova::PORT_SETTING_FILE)));
         EXPECT_TRUE(WaitForFinds(finds + 1)) << "the new port is open and searched";
 
         CloseDialog();
@@ -183,7 +195,7 @@ TEST_F(ProgrammerDialogTest, APortThatCannotBeOpenedIsReported)
     ChoosePort(4);
     EXPECT_EQ(m_pPrompts->messages, std::vector<wxString>{"Com port opening ERROR"});
     EXPECT_TRUE(LogHas("Com port opening ERROR: " + File("ttyS4") + ": No such file or directory"));
-    EXPECT_EQ(SettingsFile(), (Bytes{4, 0, 0, 0})) << "the choice is remembered all the same";
+    EXPECT_EQ(UserSettingsFile(), (Bytes{4, 0, 0, 0})) << "the choice is remembered all the same";
 }
 
 TEST_F(ProgrammerDialogTest, APortOnTheCommandLineIsUsedForThisRunOnly)
@@ -197,8 +209,8 @@ TEST_F(ProgrammerDialogTest, APortOnTheCommandLineIsUsedForThisRunOnly)
         int entry;
         unsigned int count;
     } cases[] = {
-        {"a port that is not listed is added after the others", m_simulator->PortPath(), 255, 256},
-        {"a listed port is selected", File("ttyS0"), 0, 255},
+        {"a port that is not listed is added after the others", m_simulator->PortPath(), 255, 257},
+        {"a listed port is selected", File("ttyS0"), 0, 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

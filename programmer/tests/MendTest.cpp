@@ -89,8 +89,8 @@ TEST_F(MidTransferTest, AFramedStatusDuringATransferCounts)
 {
     StartWaitingTransfer();
     m_simulator->Inject(FromDevice(5, {MSG_STATUS, STATUS_DONE}));
-    EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
-    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END}));
+    EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_ENDED_EARLY);
+    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 192 of 1000 bytes.", EARLY_END}));
 }
 
 TEST_F(MidTransferTest, ALone02IsStatusDoneAndWhatFollowsIsReadAfterIt)
@@ -98,17 +98,17 @@ TEST_F(MidTransferTest, ALone02IsStatusDoneAndWhatFollowsIsReadAfterIt)
     StartWaitingTransfer();
     // 0x02 and then a frame: the second 0x02 breaks the preamble, so the first is a status.
     m_simulator->Inject(Join({STATUS_DONE}, Text(5, "bye")));
-    EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
+    EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_ENDED_EARLY);
     ASSERT_TRUE(m_events.WaitForLines(4, LIMIT));
-    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END, "№5 > bye"}));
+    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 192 of 1000 bytes.", EARLY_END, "№5 > bye"}));
 }
 
 TEST_F(MidTransferTest, ALone02WithNothingAfterItIsStatusDone)
 {
     StartWaitingTransfer();
     m_simulator->Inject({STATUS_DONE});
-    EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_OK);
-    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 1000 bytes.", EARLY_END}));
+    EXPECT_EQ(m_events.WaitForFinal(LIMIT), OUTCOME_ENDED_EARLY);
+    EXPECT_EQ(LinesAfterStart(), (std::vector<std::string>{"Programming ok. 192 of 1000 bytes.", EARLY_END}));
 }
 
 TEST_F(MendTest, ReleasedDataIsNeverSentAgain)

@@ -14,8 +14,10 @@ namespace {
 
 TEST(PortList, ComEntriesOpenTheSystemsNumberingAndDevicesFollow)
 {
-    const std::vector<PortEntry> ports = MakePortList("/dev/ttyS", {"/dev/ttyUSB0", "/dev/serial/by-id/usb-x"});
-    ASSERT_EQ(ports.size(), 257u);
+    // Ports the user named come last, once, and not when they are listed already.
+    const std::vector<PortEntry> ports = MakePortList("/dev/ttyS", {"/dev/ttyUSB0", "/dev/serial/by-id/usb-x"},
+                                                      {"/dev/ttyAMA0", "/dev/ttyUSB0", "/dev/ttyS3", "/dev/ttyAMA0"});
+    ASSERT_EQ(ports.size(), 258u);
     const struct {
         size_t entry;
         const char* label;
@@ -26,6 +28,7 @@ TEST(PortList, ComEntriesOpenTheSystemsNumberingAndDevicesFollow)
         {254, "COM 255", "/dev/ttyS254"},
         {255, "/dev/ttyUSB0", "/dev/ttyUSB0"},
         {256, "/dev/serial/by-id/usb-x", "/dev/serial/by-id/usb-x"},
+        {257, "/dev/ttyAMA0", "/dev/ttyAMA0"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ports[c.entry].strLabel, c.label);

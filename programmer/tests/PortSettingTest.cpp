@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,65 @@ TEST(PortSetting, AFileThatIsNoFileIsNotRead)
     std::string reason;
     EXPECT_FALSE(WritePortSetting(folder.Path("dir.ini"), {1, ""}, reason));
     EXPECT_EQ(reason, "Is a directory");
+}
+
+// Sets or unsets an environment variable for one scope.
+class CEnvironment {
+public:
+    CEnvironment(const char* name, std::optional<std::string> value) : m_strName(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~CEnvironment()
+    {
+        if (m_old)
+            setenv(m_strName.c_str(), m_old->c_str(), 1);
+        else
+            unsetenv(m_strName.c_str());
+    }
+
+private:
+    std::string m_strName;
+    std::optional<std::string> m_old;
+};
+
+TEST(PortSetting, TheFileFollowsTheUserUnlessTheCurrentFolderHasOne)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> config;
+        std::optional<std::string> home;
+        std::string file;
+    } cases[] = {
+        {"XDG_CONFIG_HOME", "/cfg", "/home/u", "/cfg/kestova/kestova.ini"},
+        {"no XDG_CONFIG_HOME: ~/.config", std::nullopt, "/home/u", "/home/u/.config/kestova/kestova.ini"},
+        {"a relative XDG_CONFIG_HOME is not used", "cfg", "/home/u", "/home/u/.config/kestova/kestova.ini"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CEnvironment config("XDG_CONFIG_HOME", c.config);
+        CEnvironment home("HOME", c.home);
+        EXPECT_EQ(UserPortSettingFile(), c.file);
+    }
+
+    CTempFolder folder;
+    const std::string old = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.Path(""));
+    const std::string user = folder.Path("config/kestova/kestova.ini");
+    EXPECT_EQ(PortSettingFileInUse(user), user);
+    std::string reason;
+    EXPECT_TRUE(WritePortSetting(user, {2, ""}, reason)) << "its folder is made: " << reason;
+    PortSetting setting;
+    EXPECT_TRUE(ReadPortSetting(user, setting));
+    EXPECT_EQ(setting.nIndex, 2u);
+    WriteFile(folder.Path(PORT_SETTING_FILE), {4, 0, 0, 0});
+    EXPECT_EQ(PortSettingFileInUse(user), PORT_SETTING_FILE) << "the current folder's file pins the port";
+    std::filesystem::current_path(old);
 }
 
 }  // namespace

@@ -15,10 +15,10 @@
 #include <wx/timer.h>
 
 #include "form/HtmlText.h"
+#include "platform/InstanceChannel.h"
 #include "shell/BelvaneDoc.h"
 #include "shell/BelvaneDocManager.h"
 #include "shell/BelvaneView.h"
-#include "shell/InstanceChannel.h"
 #include "shell/MainFrame.h"
 #include "shell/ModalDialogCount.h"
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
         const std::filesystem::path absolute = std::filesystem::absolute(argv[i], error);
         g_files.push_back(error ? std::string(argv[i]) : absolute.lexically_normal().string());
     }
-    CInstanceChannel channel;
+    CInstanceChannel channel("belvane");
     if (channel.HandOver(g_files)) {
         return 0;
     }

@@ -19,6 +19,7 @@
 #include <wx/wx.h>
 
 #include "ChildProcess.h"
+#include "FormPage.h"
 #include "FrameFixture.h"
 #include "MessageBoxProbe.h"
 #include "codeeditor/ColorEditEvents.h"
@@ -245,7 +246,7 @@ struct PathPrefix {
     ~PathPrefix() { ::setenv("PATH", strOld.c_str(), 1); }
 };
 
-struct ProfileView : BelvaneWindowFixture {
+struct ProfileView : BelvaneWindowFixture, FormPage {
     // The example profile with its includes, form pages and sound file, copied into sub.
     std::string CopyExample(const std::string& sub)
     {
@@ -264,27 +265,12 @@ struct ProfileView : BelvaneWindowFixture {
         }
         return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
     }
-    static std::string Js(const std::string& id) { return "document.getElementById('" + id + "')"; }
     // What a user does in the form: types a new value into an element.
     static void UserSets(CFormEditorDialog& form, const std::string& id, const std::string& value)
     {
         ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = '" + value +
                                    "'; e.dispatchEvent(new Event('input')); 1"))
             << id;
-    }
-    static std::string Shown(CFormEditorDialog& form, const std::string& id)
-    {
-        return form.RunScript(Js(id) + ".value").value_or("?");
-    }
-    static wxPoint ElementCentre(CFormEditorDialog& form, const std::string& id)
-    {
-        const auto centre = form.RunScript("var r = " + Js(id) +
-                                           ".getBoundingClientRect(); "
-                                           "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
-        int x = 0;
-        int y = 0;
-        EXPECT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << id;
-        return form.GetWebView()->ClientToScreen(wxPoint(x, y));
     }
     // The example copied into sub, opened and shown in its form, filled; null when it is not.
     CBelvaneView* OpenExampleForm(const std::string& sub)

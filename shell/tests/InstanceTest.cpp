@@ -1,10 +1,9 @@
-// One Belvane per user: the hand-over channel in-process, and the real program started twice.
+// One Belvane per user: the real program started twice (the hand-over itself is tested with the
+// channel, in platform/).
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,11 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
-#include "shell/InstanceChannel.h"
 
 // Last: its macros (None, Bool) would break the test framework's headers.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "WindowPid.h"
 
 extern char** environ;
 
@@ -54,47 +51,6 @@ struct InstanceFixture : testing::Test {
 };
 
 using InstanceChannel = InstanceFixture;
-
-TEST_F(InstanceChannel, LaterStartHandsItsFilesToTheFirstEvenOverAStaleSocket)
-{
-    // A socket file left behind by a program that crashed.
-    const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, (runtime + "/belvane.socket").c_str());
-    ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ::close(stale);
-
-    CInstanceChannel first(runtime);
-    ASSERT_FALSE(first.HandOver({})) << "nobody runs yet";
-    std::vector<std::vector<std::string>> received;
-    ASSERT_TRUE(first.Listen([&](const std::vector<std::string>& files) { received.push_back(files); }));
-
-    const std::vector<std::string> files = {"/a b/p.ev", "/c/Профиль.ev"};
-    bool bTaken = false;
-    std::thread second([&] { bTaken = CInstanceChannel(runtime).HandOver(files); });
-    EXPECT_TRUE(WaitUntil([&] { return !received.empty(); }, 10s));
-    second.join();
-    EXPECT_TRUE(bTaken);
-    ASSERT_EQ(received.size(), 1u);
-    EXPECT_EQ(received[0], files);
-}
-
-TEST_F(InstanceChannel, AFolderOthersCanEnterIsNotUsed)
-{
-    const char* const old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old ? old : "";
-    ::chmod(runtime.c_str(), 0755);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    EXPECT_EQ(InstanceFolder(), "");
-    ::chmod(runtime.c_str(), 0700);
-    EXPECT_EQ(InstanceFolder(), runtime);
-    if (old) {
-        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
-}
 
 // The real program under the test's display, with its own runtime and config folders.
 class CProgram {
@@ -200,6 +156,40 @@ TEST_F(InstanceChannel, ProgramEndedByTheSessionKeepsItsLastFourFiles)
     EXPECT_EQ(settings.find("1.ev"), std::string::npos) << "only four are kept";
 }
 
+// The first program stopped (kill -STOP) while a second start waits: the second gives up after
+// its wait and opens the profile in a window of its own. The first, continued, must not open that
+// profile too; it still takes the next start's profile.
+TEST_F(InstanceChannel, AProfileTheSecondStartGaveUpOnIsNotOpenedByTheFirst)
+{
+    const std::string config = folder.Path("config");
+    const std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + config};
+    for (const char* name : {"given-up", "later"}) {
+        std::filesystem::create_directories(folder.Path(name));
+        WriteBytes(folder.Path(std::string(name) + "/p.ev"), "A { 1 }\r\n");
+    }
+    CProgram first(folder.Root(), env, {});
+    ASSERT_GT(first.Pid(), 0);
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(runtime + "/belvane.socket"); }, 60s));
+    ::kill(first.Pid(), SIGSTOP);
+    CProgram second(folder.Root(), {"XDG_RUNTIME_DIR=" + runtime, "XDG_CONFIG_HOME=" + folder.Path("config2")},
+                    {folder.Path("given-up/p.ev")});
+    EXPECT_EQ(second.WaitForExit(7s), -1) << "the second start opened a window of its own";
+    ::kill(first.Pid(), SIGCONT);
+
+    CProgram third(folder.Root(), env, {folder.Path("later/p.ev")});
+    EXPECT_EQ(third.WaitForExit(60s), 0) << "the third start hands over";
+    const auto firstFolder = [&] {
+        std::error_code error;
+        return std::filesystem::read_symlink("/proc/" + std::to_string(first.Pid()) + "/cwd", error).string();
+    };
+    EXPECT_TRUE(WaitUntil([&] { return firstFolder() == folder.Path("later"); }, 30s));
+    ::kill(first.Pid(), SIGTERM);
+    EXPECT_EQ(first.WaitForExit(60s), 0);
+    const std::string settings = ReadBytes(config + "/Local AppWizard-Generated Applications/Belvane.conf");
+    EXPECT_NE(settings.find(folder.Path("later/p.ev")), std::string::npos) << settings;
+    EXPECT_EQ(settings.find(folder.Path("given-up/p.ev")), std::string::npos) << "opened twice";
+}
+
 // Waits on the test's display for the first window of one process to be mapped.
 class CMapWatch {
 public:
@@ -236,25 +226,7 @@ public:
     }
 
 private:
-    pid_t PidOf(Window window)
-    {
-        const Atom netPid = XInternAtom(m_pDisplay, "_NET_WM_PID", False);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0;
-        unsigned long rest = 0;
-        unsigned char* pData = nullptr;
-        pid_t pid = -1;
-        if (XGetWindowProperty(m_pDisplay, window, netPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &rest,
-                               &pData) == Success &&
-            pData) {
-            if (count == 1 && format == 32) {
-                pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(pData));
-            }
-            XFree(pData);
-        }
-        return pid;
-    }
+    pid_t PidOf(Window window) { return WindowPid(m_pDisplay, window); }
 
     Display* m_pDisplay;
 };

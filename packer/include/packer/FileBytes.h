@@ -39,6 +39,8 @@ public:
 
     bool Open(const std::string& path, std::string& error);
     bool Write(std::span<const uint8_t> bytes, std::string& error);
+    // Writes over bytes written before (a header whose sizes are known at the end).
+    bool WriteAt(uint64_t offset, std::span<const uint8_t> bytes, std::string& error);
     // Flushes the temporary file and renames it into place.
     bool Commit(std::string& error);
 

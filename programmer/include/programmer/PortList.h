@@ -19,9 +19,11 @@ struct PortEntry {
     std::string strDevice;  // the path to open
 };
 
-// The COM entries, COM n opening comPrefix followed by n - 1, then one entry per device.
+// The COM entries, COM n opening comPrefix followed by n - 1, then one entry per device,
+// then the paths of extraDevices that are not listed yet (ports the user named).
 std::vector<PortEntry> MakePortList(const std::string& comPrefix,
-                                    const std::vector<std::string>& otherDevices);
+                                    const std::vector<std::string>& otherDevices,
+                                    const std::vector<std::string>& extraDevices = {});
 
 // The USB and ACM serial devices in folder (ttyUSB*, ttyACM*, in number order) and their
 // stable names under folder/serial/by-id.

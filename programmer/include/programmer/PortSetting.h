@@ -1,5 +1,6 @@
 #pragma once
-// The remembered port: "kestova.ini" in the current folder.
+// The remembered port: "kestova.ini" in the user's configuration folder, or in the current
+// folder when there is one there (a site folder may pin its port).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +31,17 @@ std::vector<uint8_t> EncodePortSetting(const PortSetting& setting);
 // Fewer than four bytes give index 0.
 PortSetting DecodePortSetting(std::span<const uint8_t> bytes);
 
+// $XDG_CONFIG_HOME/kestova/kestova.ini, or ~/.config/kestova/kestova.ini when that is unset
+// or not an absolute path.
+std::string UserPortSettingFile();
+// The file read and written: PORT_SETTING_FILE in the current folder when anything of that
+// name is there, else userFile.
+std::string PortSettingFileInUse(const std::string& userFile);
+
 // False when the file cannot be opened for reading.
 bool ReadPortSetting(const std::string& file, PortSetting& setting);
-// Creates or replaces the file; false, with the system's reason, when it cannot.
+// Creates or replaces the file, and its folder when that is missing; false, with the
+// system's reason, when it cannot.
 bool WritePortSetting(const std::string& file, const PortSetting& setting, std::string& reason);
 
 }  // namespace kestova

@@ -9,6 +9,7 @@ namespace kestova {
 // How a transfer went; every value but OUTCOME_BLOCK_FAILED ends the transfer.
 enum TransferOutcome {
     OUTCOME_OK,               // "Programming ok. %d bytes."
+    OUTCOME_ENDED_EARLY,      // "Programming ok. %d of %d bytes.": the device ended before the last block
     OUTCOME_NOT_FOUND,        // "Device not found"
     OUTCOME_NOT_PROGRAMMING,  // "Device not programming"
     OUTCOME_NOT_CLOSED,       // "Device not closed"
