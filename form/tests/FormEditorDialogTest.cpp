@@ -22,7 +22,6 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
-#include "codeeditor/ColorEdit.h"
 #include "compiler/Compile.h"
 #include "compiler/Cp1251.h"
 #include "form/ApplyForm.h"
@@ -100,15 +99,41 @@ struct TestDocument final : IFormDocument {
     std::string GetFormFilePath() const override { return strFilePath; }
 };
 
-// The code editor's part in applying: the real colour edit, and the check compile that refills
-// the document's tags.
+// The code editor's part in applying: a text with its undo steps that holds at most kEditorCapacity
+// bytes, and the check compile that refills the document's tags.
+constexpr size_t kEditorCapacity = 4096;
+
 struct TestCodeEditor final : IFormCodeEditor {
-    CColorEdit* pEdit = nullptr;
+    std::string strText;
+    std::vector<std::string> undo;
     TestDocument* pDoc = nullptr;
     int nChecks = 0;
 
-    std::string GetText() const override { return pEdit->GetText(); }
-    bool SetText(std::string_view text) override { return pEdit->SetText(text); }
+    // A text to start from, with no undo step.
+    void Load(const std::string& text)
+    {
+        strText = text;
+        undo.clear();
+    }
+    bool CanUndo() const { return !undo.empty(); }
+    void Undo()
+    {
+        strText = undo.back();
+        undo.pop_back();
+    }
+
+    std::string GetText() const override { return strText; }
+    bool SetText(std::string_view text) override
+    {
+        if (text.size() > kEditorCapacity) {
+            return false;
+        }
+        if (text != strText) {
+            undo.push_back(strText);
+            strText = text;
+        }
+        return true;
+    }
     bool CheckProfile() override
     {
         ++nChecks;
@@ -117,8 +142,8 @@ struct TestCodeEditor final : IFormCodeEditor {
         GroupTable groups;
         MessageList messages;
         CodeBuffer code;
-        return cmpl_CompileProfile(pDoc->strFilePath, pEdit->GetText(), &macros, &references, groups, messages,
-                                   pDoc->tags, code);
+        return cmpl_CompileProfile(pDoc->strFilePath, strText, &macros, &references, groups, messages, pDoc->tags,
+                                   code);
     }
 };
 
@@ -140,7 +165,6 @@ struct TestOwner final : IFormOwner {
 struct FormFixture : testing::Test {
     static inline wxFrame* s_pFrame = nullptr;
     static inline CFormEditorDialog* s_pForm = nullptr;
-    static inline CColorEdit* s_pEdit = nullptr;
     static inline TestDocument* s_pDoc = nullptr;
     static inline TestOwner* s_pOwner = nullptr;
     static inline TestCodeEditor* s_pEditor = nullptr;
@@ -153,10 +177,6 @@ struct FormFixture : testing::Test {
         s_pEditor = new TestCodeEditor;
         s_pFrame = new wxFrame(nullptr, wxID_ANY, "form", wxPoint(0, 0), wxSize(800, 600));
         s_pForm = new CFormEditorDialog(s_pFrame, s_pDoc, s_pOwner);
-        s_pEdit = new CColorEdit;
-        s_pEdit->Create(s_pFrame, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), 0, 100, "Courier New");
-        s_pEdit->Hide();
-        s_pEditor->pEdit = s_pEdit;
         s_pEditor->pDoc = s_pDoc;
         s_pOwner->pForm = s_pForm;
         s_pOwner->pEditor = s_pEditor;
@@ -204,8 +224,7 @@ struct FormFixture : testing::Test {
     {
         doc.strFilePath = folder.Write(name, Cp(utf8));
         doc.strText = Cp(utf8);
-        s_pEdit->SetText(doc.strText);
-        s_pEdit->ResetUndo();
+        s_pEditor->Load(doc.strText);
         cmpl_StringToTags(doc.strText, doc.tags);
     }
 
@@ -380,16 +399,16 @@ TEST_F(FormDialog, ApplyIsSilentWithoutCorrectionsAndOneUndoRevertsIt)
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(doc.strText, before);
-    EXPECT_FALSE(s_pEdit->CanUndo()) << "an unchanged text is no edit";
+    EXPECT_FALSE(s_pEditor->CanUndo()) << "an unchanged text is no edit";
 
     UserSets("SPEED", "'12'");
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
+    EXPECT_EQ(s_pEditor->strText, doc.strText);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
     EXPECT_EQ(s_pEditor->nChecks, 2) << "every apply checks the profile";
-    s_pEdit->Undo();
-    EXPECT_EQ(std::string(s_pEdit->GetText()), before);
+    s_pEditor->Undo();
+    EXPECT_EQ(s_pEditor->strText, before);
     s_pEditor->nChecks = 0;
 }
 
@@ -410,7 +429,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
                                 "Скорректировать введённые параметры автоматически?")
         << "the characters to be removed are named, whichever rule removes them";
     EXPECT_EQ(doc.strText, before);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), before);
+    EXPECT_EQ(s_pEditor->strText, before);
     EXPECT_EQ(Shown("TITLE"), "\"") << "the form keeps what the user typed";
 
     prompts.answers = {FORM_ANSWER_YES};
@@ -419,7 +438,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     EXPECT_NE(doc.strText.find("TITLE {\"\"}"), std::string::npos);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
     EXPECT_NE(doc.strText.find("PATH {x}"), std::string::npos);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
+    EXPECT_EQ(s_pEditor->strText, doc.strText);
     EXPECT_EQ(Shown("TITLE"), "") << "the form shows the corrected values";
     EXPECT_EQ(Shown("SPEED"), "12");
 }
@@ -434,17 +453,17 @@ TEST_F(FormDialog, TheEditorAndTheDocumentNeverDisagree)
     UserSets("NOTE", "'a\\u0001b\\u0007'");
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_NE(doc.strText.find("NOTE {ab}"), std::string::npos);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
+    EXPECT_EQ(s_pEditor->strText, doc.strText);
 
     // A value the editor cannot hold: both keep their text and the form keeps the value.
     const std::string applied = doc.strText;
-    UserSets("SPEED", "'9'.repeat(" + std::to_string(COLOREDIT_MAX_TEXT) + ")");
+    UserSets("SPEED", "'9'.repeat(" + std::to_string(kEditorCapacity) + ")");
     EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
     EXPECT_EQ(doc.strText, applied);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), applied);
+    EXPECT_EQ(s_pEditor->strText, applied);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_NE(prompts.asked[0].find("не записаны"), std::string::npos);
-    EXPECT_EQ(Shown("SPEED").size(), static_cast<size_t>(COLOREDIT_MAX_TEXT));
+    EXPECT_EQ(Shown("SPEED").size(), kEditorCapacity);
 
     EXPECT_FALSE(ApplyFormValues(form, nullptr)) << "no editor, nothing written";
     EXPECT_EQ(doc.strText, applied);
