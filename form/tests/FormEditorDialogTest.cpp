@@ -22,6 +22,7 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include "BindingCases.h"
 #include "compiler/Compile.h"
 #include "compiler/Cp1251.h"
 #include "form/ApplyForm.h"
@@ -557,6 +558,97 @@ TEST_F(FormDialog, KeysBecomeCommandsOfTheParentChain)
     EXPECT_TRUE(form.IsFormFilled()) << "no load started";
     EXPECT_EQ(form.GetCurrentUrl(), url);
     EXPECT_TRUE(form.IsShown());
+}
+
+// A JavaScript string literal of a UTF-8 text, everything but printable ASCII escaped.
+std::string JsString(const std::string& utf8)
+{
+    std::string out = "'";
+    const auto escape = [&out](unsigned unit) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\\u%04x", unit);
+        out += hex;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += n;
+        if (code >= 0x20 && code < 0x7F && code != '\\' && code != '\'') {
+            out += static_cast<char>(code);
+        } else if (code > 0xFFFF) {
+            escape(0xD800 + ((code - 0x10000) >> 10));
+            escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            escape(code);
+        }
+    }
+    return out + "'";
+}
+
+// A page holding the elements of a binding case.
+std::string PageOf(const std::vector<formtest::MemoryElement>& elements)
+{
+    std::string html = "<html><body><form>\n";
+    for (const formtest::MemoryElement& element : elements) {
+        html += "<" + element.strTag;
+        for (const auto& [attribute, value] :
+             {std::pair{"type", element.strType}, {"id", element.strId}, {"name", element.strName}}) {
+            if (!value.empty()) {
+                html += std::string(" ") + attribute + "=\"" + value + "\"";
+            }
+        }
+        html += element.bReadOnly ? " readonly>" : ">";
+        for (const std::string& option : element.arrOptions) {
+            html += "<option value=\"" + option + "\">" + option + "</option>";
+        }
+        if (ClassifyElement(element.strTag, "") != ELEMENT_TEXT) {  // every tag but INPUT has an end
+            html += "</" + element.strTag + ">";
+        }
+        html += "\n";
+    }
+    return html + "</form></body></html>";
+}
+
+// The form core's binding cases, each on a page of its own in the web engine: the in-memory page
+// they are run on there must behave as the engine does.
+TEST_F(FormDialog, TheBindingCasesThroughTheEngine)
+{
+    for (const formtest::BindingCase& c : formtest::BindingCases()) {
+        SCOPED_TRACE(c.name);
+        OpenProfile(c.profile);
+        ShowPage(folder.Write("dev.html", PageOf(c.page)));
+        const auto isCheck = [&c](const std::string& id) {
+            for (const formtest::MemoryElement& element : c.page) {
+                if (element.strId == id || element.strName == id) {
+                    const ElementKind kind = ClassifyElement(element.strTag, element.strType);
+                    return kind == ELEMENT_CHECKBOX || kind == ELEMENT_RADIO;
+                }
+            }
+            return false;
+        };
+        for (const auto& [id, value] : c.shown) {
+            const std::string shown = Shown(id);
+            EXPECT_EQ(isCheck(id) ? (shown == "on" ? "1" : "0") : shown, value) << id;
+        }
+        for (const auto& [id, value] : c.edits) {
+            if (isCheck(id)) {
+                UserTicks(id, value == "1");
+            } else {
+                UserSets(id, JsString(value));
+            }
+        }
+        const std::string before = doc.strText;
+        EXPECT_EQ(form.CollectForm(false), !c.bForbidden);
+        if (c.bForbidden) {
+            EXPECT_EQ(doc.strText, before);
+        }
+        ASSERT_TRUE(form.CollectForm(true));
+        EXPECT_EQ(Cp1251ToUtf8(doc.strText), c.expected);
+    }
 }
 
 // Runs after the form's own context-menu handler, only when that one lets the engine's menu show;
