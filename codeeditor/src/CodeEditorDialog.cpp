@@ -76,6 +76,18 @@ void SetEdges(wxWindow* pWindow, std::optional<int> left, std::optional<int> top
                      wxSIZE_ALLOW_MINUS_ONE);
 }
 
+// The folders under the root in tree order, each with the kind of node it holds.
+struct TreeFolder {
+    MacroTreeNodeKind nKind;
+    const char* text;
+    MacroTreeNodeKind nChild;
+};
+
+constexpr TreeFolder kTreeFolders[] = {
+    {TREE_NODE_REFERENCES, "Ссылки", TREE_NODE_REFERENCE},
+    {TREE_NODE_MACROS, "Макросы", TREE_NODE_GROUP},
+};
+
 // Each node's picture follows from its kind.
 TreeImage ImageOf(MacroTreeNodeKind nKind)
 {
@@ -111,10 +123,7 @@ public:
     MacroTreeHandle InsertNode(MacroTreeHandle hParent, int nPosition, MacroTreeNodeKind nKind,
                                const std::string& text) override
     {
-        // Groups lie under "Макросы", references under "Ссылки".
-        const wxTreeItemId parent = hParent                   ? wxTreeItemId(hParent)
-                                    : nKind == TREE_NODE_GROUP ? m_dialog.m_hMacrosItem
-                                                               : m_dialog.m_hReferencesItem;
+        const wxTreeItemId parent = hParent ? wxTreeItemId(hParent) : m_dialog.GetFolderOf(nKind);
         return m_dialog.AddTreeNode(parent, nPosition, nKind, Shown(text)).GetID();
     }
     void DeleteNode(MacroTreeHandle hNode) override { m_dialog.m_pTree->Delete(wxTreeItemId(hNode)); }
@@ -166,8 +175,10 @@ bool CCodeEditorDialog::Create(wxWindow* pParent, wxWindowID id)
     m_pTree->AssignImageList(CreateTreeImages());
     m_hRootItem = m_pTree->AddRoot(wxString::FromUTF8(RootLabel({})), TREE_IMAGE_PROFILE, TREE_IMAGE_PROFILE,
                                    new CTreeNodeData(TREE_NODE_ROOT));
-    m_hReferencesItem = AddTreeNode(m_hRootItem, 0, TREE_NODE_REFERENCES, wxString::FromUTF8("Ссылки"));
-    m_hMacrosItem = AddTreeNode(m_hRootItem, 1, TREE_NODE_MACROS, wxString::FromUTF8("Макросы"));
+    for (const TreeFolder& folder : kTreeFolders) {
+        m_folderItems.push_back(AddTreeNode(m_hRootItem, static_cast<int>(m_folderItems.size()), folder.nKind,
+                                            wxString::FromUTF8(folder.text)));
+    }
     m_pTree->Expand(m_hRootItem);
 
     SetUpBars();
@@ -491,6 +502,16 @@ wxTreeItemId CCodeEditorDialog::AddTreeNode(const wxTreeItemId& parent, int nPos
 {
     const int nImage = ImageOf(nKind);
     return m_pTree->InsertItem(parent, nPosition, text, nImage, nImage, new CTreeNodeData(nKind));
+}
+
+wxTreeItemId CCodeEditorDialog::GetFolderOf(MacroTreeNodeKind nChild) const
+{
+    for (size_t i = 0; i < m_folderItems.size(); ++i) {
+        if (kTreeFolders[i].nChild == nChild) {
+            return m_folderItems[i];
+        }
+    }
+    return {};
 }
 
 MacroTreeNodeKind CCodeEditorDialog::GetNodeKind(const wxTreeItemId& item) const

@@ -85,8 +85,10 @@ public:
     // The kind of a node of the tree; TREE_NODE_NONE for no node.
     MacroTreeNodeKind GetNodeKind(const wxTreeItemId& item) const;
     wxTreeItemId GetRootItem() const { return m_hRootItem; }
-    wxTreeItemId GetReferencesItem() const { return m_hReferencesItem; }
-    wxTreeItemId GetMacrosItem() const { return m_hMacrosItem; }
+    wxTreeItemId GetReferencesItem() const { return GetFolderOf(TREE_NODE_REFERENCE); }
+    wxTreeItemId GetMacrosItem() const { return GetFolderOf(TREE_NODE_GROUP); }
+    // The folder under the root that holds the nodes of kind nChild.
+    wxTreeItemId GetFolderOf(MacroTreeNodeKind nChild) const;
     double GetSplitX() const { return m_dSplitX; }
     double GetSplitY() const { return m_dSplitY; }
     double GetTreeSplitY() const { return m_dTreeSplitY; }
@@ -141,8 +143,7 @@ private:
     wxTimer m_timerCheck;
 
     wxTreeItemId m_hRootItem;
-    wxTreeItemId m_hReferencesItem;
-    wxTreeItemId m_hMacrosItem;
+    std::vector<wxTreeItemId> m_folderItems;  // the root's folders, in tree order
     MacroTreeContent m_treeContent;
 
     MessageList m_messages;
