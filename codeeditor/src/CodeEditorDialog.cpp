@@ -411,12 +411,15 @@ bool CCodeEditorDialog::CheckProfile()
 {
     const CColorEditModel& model = m_pEdit->GetModel();
     const std::string_view text(model.GetText(), model.GetTextLength());
-    m_messages.clear();
-    m_macros.RemoveAll();
-    m_references.RemoveAll();
-    m_groups.RemoveAll();
-    const bool bCompiled = cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups,
-                                               m_messages, m_pDoc->m_tags, m_pDoc->m_code);
+    cmpl_RemoveCompiledProfile(m_pDoc->m_strFilePath);
+    CompileResult result = cmpl_CompileText(text, m_pDoc->m_strFilePath);
+    const bool bCompiled = cmpl_WriteCompiledProfile(m_pDoc->m_strFilePath, result);
+    m_messages = std::move(result.messages);
+    m_macros = std::move(result.macros);
+    m_references = std::move(result.references);
+    m_groups = std::move(result.groups);
+    m_pDoc->m_code = std::move(result.code);
+    m_pDoc->m_tags = std::move(result.tags);
     cmpl_StringToTags(text, m_colorTags);
     m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 
@@ -574,17 +577,19 @@ void CCodeEditorDialog::ProgramDevice()
     wxBusyCursor wait;
     const CColorEditModel& model = m_pEdit->GetModel();
     const std::string_view text(model.GetText(), model.GetTextLength());
-    m_messages.clear();
-    m_macros.RemoveAll();
-    m_references.RemoveAll();
-    m_groups.RemoveAll();
-    TagList tags;
-    std::string compiledFile;
-    if (!cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups, m_messages, tags,
-                             m_pDoc->m_code, &compiledFile)) {
+    cmpl_RemoveCompiledProfile(m_pDoc->m_strFilePath);
+    CompileResult result = cmpl_CompileText(text, m_pDoc->m_strFilePath);
+    const bool bCompiled = cmpl_WriteCompiledProfile(m_pDoc->m_strFilePath, result);
+    m_messages = std::move(result.messages);
+    m_macros = std::move(result.macros);
+    m_references = std::move(result.references);
+    m_groups = std::move(result.groups);
+    m_pDoc->m_code = std::move(result.code);
+    if (!bCompiled) {
         ShellPrompts().MessageBox("Исправьте ошибки!", PROMPT_OK, PROMPT_ICON_WARNING);
         return;
     }
+    const std::string compiledFile = cmpl_CompiledPath(m_pDoc->m_strFilePath);
     // The programmer beside this program first, else on PATH; the path is its one argument, no shell.
     const char* const searchPath = std::getenv("PATH");
     const std::string program = FindProgram("kestova", ExecutableDir(), searchPath ? searchPath : "");

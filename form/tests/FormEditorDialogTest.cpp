@@ -112,13 +112,10 @@ struct TestCodeEditor final : IFormCodeEditor {
     bool CheckProfile() override
     {
         ++nChecks;
-        MacroTable macros;
-        ReferenceTable references;
-        GroupTable groups;
-        MessageList messages;
-        CodeBuffer code;
-        return cmpl_CompileProfile(pDoc->strFilePath, pEdit->GetText(), &macros, &references, groups, messages,
-                                   pDoc->tags, code);
+        cmpl_RemoveCompiledProfile(pDoc->strFilePath);
+        CompileResult result = cmpl_CompileText(pEdit->GetText(), pDoc->strFilePath);
+        pDoc->tags = std::move(result.tags);
+        return cmpl_WriteCompiledProfile(pDoc->strFilePath, result);
     }
 };
 
