@@ -25,14 +25,15 @@ struct CliArguments {
     bool Has(std::string_view flag) const;
 };
 
+// One subcommand: what it takes, its text in the usage, and its handler.
 struct CliCommand {
-    std::string_view strName;
-    std::vector<CliOption> arrOptions;
-    std::vector<CliOperand> arrOperands;
-    std::string_view strAbout;  // its paragraphs in the usage, each line ended by '\n'
-    bool bTakesHelp = false;    // --help and -h show the usage
+    std::string_view strName{};
+    std::vector<CliOption> arrOptions{};
+    std::vector<CliOperand> arrOperands{};
+    std::string_view strAbout{};  // its paragraphs in the usage, each line ended by '\n'
+    bool bTakesHelp = false;      // --help and -h show the usage
     // When set, the one problem reported for any argument that does not fit.
-    std::string_view strArgumentsProblem;
+    std::string_view strArgumentsProblem{};
     int (*pRun)(const CliArguments& arguments) = nullptr;
 };
 

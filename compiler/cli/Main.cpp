@@ -1,5 +1,6 @@
 // belvane-cli: compiles a profile from the command line with the same library as
-// the editor, and reports its messages.
+// the editor, and reports its messages. A subcommand is an entry of kProgram and
+// its handler.
 
 #include <unistd.h>
 
@@ -88,34 +89,36 @@ int WriteForm(const CliArguments& arguments) {
     return 0;
 }
 
+// Every subcommand: parsing, --help and the usage all come from here.
 const CliProgram kProgram = {
-    "belvane-cli",
-    {
-        {"compile",
-         {{{"--json"},
-           "print nothing but one JSON object per message on stdout:\n"
-           "{\"text\", \"start\", \"end\", \"file\", \"ms\"}; stage markers included"},
-          {{"-v", "--verbose"}, "also print the stage markers (cmpl_StringToTags, cmpl_Compile)"}},
-         {{"PROFILE.ev", "profile"}},
-         "Compiles a profile (code page 1251 text) as the editor does and, when it\n"
-         "compiles, writes the compiled profile beside it (dev.ev -> dev.evc). A failed\n"
-         "compile deletes any older compiled profile there. Files named by #F are read\n"
-         "relative to the profile's folder.\n"
-         "\n"
-         "Messages go to stderr, converted to UTF-8, as FILE:LINE:COL: error|warning|note: TEXT\n"
-         "when they point into a file, plainly otherwise.\n",
-         true, {}, Compile},
-        {"form",
-         {},
-         {{"PROFILE.ev", "profile"}},
-         "form writes a first settings form for the profile as PROFILE.html beside it:\n"
-         "one section per group, one element per macro. It never replaces a page that\n"
-         "is there already, and writes nothing for a profile that does not compile.\n",
-         false, "form takes one profile", WriteForm},
+    .strName = "belvane-cli",
+    .arrCommands = {
+        {.strName = "compile",
+         .arrOptions = {{{"--json"},
+                         "print nothing but one JSON object per message on stdout:\n"
+                         "{\"text\", \"start\", \"end\", \"file\", \"ms\"}; stage markers included"},
+                        {{"-v", "--verbose"}, "also print the stage markers (cmpl_StringToTags, cmpl_Compile)"}},
+         .arrOperands = {{"PROFILE.ev", "profile"}},
+         .strAbout = "Compiles a profile (code page 1251 text) as the editor does and, when it\n"
+                     "compiles, writes the compiled profile beside it (dev.ev -> dev.evc). A failed\n"
+                     "compile deletes any older compiled profile there. Files named by #F are read\n"
+                     "relative to the profile's folder.\n"
+                     "\n"
+                     "Messages go to stderr, converted to UTF-8, as FILE:LINE:COL: error|warning|note: TEXT\n"
+                     "when they point into a file, plainly otherwise.\n",
+         .bTakesHelp = true,
+         .pRun = Compile},
+        {.strName = "form",
+         .arrOperands = {{"PROFILE.ev", "profile"}},
+         .strAbout = "form writes a first settings form for the profile as PROFILE.html beside it:\n"
+                     "one section per group, one element per macro. It never replaces a page that\n"
+                     "is there already, and writes nothing for a profile that does not compile.\n",
+         .strArgumentsProblem = "form takes one profile",
+         .pRun = WriteForm},
     },
-    "Exit status: 0 compiled and written, 1 the compile failed (or the form page\n"
-    "exists), 2 bad usage, a profile that cannot be read, or messages that cannot\n"
-    "be written.\n",
+    .strClosing = "Exit status: 0 compiled and written, 1 the compile failed (or the form page\n"
+                  "exists), 2 bad usage, a profile that cannot be read, or messages that cannot\n"
+                  "be written.\n",
 };
 
 }  // namespace
