@@ -8,6 +8,7 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/frame.h>
+#include <wx/mdi.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -379,9 +380,15 @@ void CBelvaneView::BringToFront()
     if (!pFrame) {
         return;
     }
+    wxMDIParentFrame* const pMain = pFrame->GetMDIParent();
+    // A tab opened since the last idle pass is put in front by that pass, and a message box's
+    // loop runs it: the tabs would turn under the question about this profile. Done now instead.
+    if (pMain && pMain->m_justInserted) {
+        pMain->OnInternalIdle();
+    }
     pFrame->Activate();
-    if (wxWindow* const pMain = pFrame->GetParent()) {
-        pMain->Raise();
+    if (wxWindow* const pParent = pFrame->GetParent()) {
+        pParent->Raise();
     }
 }
 

@@ -259,9 +259,10 @@ TEST_F(MainFrame, AProfileHandedOverUnderAnOpenQuestionOpensAfterTheAnswer)
         MainFrameFixture* pTest;
         std::string strText;
         std::string strFront;
+        std::string strFrontAtAnswer;
         size_t nDocsUnderBox = 0;
         bool bAnswered = false;
-    } seen{this, {}, {}, 0, false};
+    } seen{this, {}, {}, {}, 0, false};
     // Runs inside the message box's loop: hands the profile over, looks, then presses Escape.
     const auto step = +[](gpointer data) -> gboolean {
         auto* const pSeen = static_cast<Seen*>(data);
@@ -276,6 +277,7 @@ TEST_F(MainFrame, AProfileHandedOverUnderAnOpenQuestionOpensAfterTheAnswer)
             return TRUE;
         }
         pSeen->nDocsUnderBox = pSeen->pTest->pManager->GetDocuments().size();
+        pSeen->strFrontAtAnswer = pSeen->pTest->ActiveFileName();
         wxUIActionSimulator().Char(WXK_ESCAPE);
         pSeen->bAnswered = true;
         return FALSE;
@@ -288,6 +290,7 @@ TEST_F(MainFrame, AProfileHandedOverUnderAnOpenQuestionOpensAfterTheAnswer)
     ASSERT_TRUE(seen.bAnswered);
     EXPECT_EQ(seen.strText, "Файл \"a.ev\" был изменён.\n\nСохранить изменения?");
     EXPECT_EQ(seen.strFront, "a.ev") << "the box stands over the profile it asks about";
+    EXPECT_EQ(seen.strFrontAtAnswer, "a.ev") << "and stays there until it is answered";
     EXPECT_EQ(seen.nDocsUnderBox, 2u) << "nothing opened under the box";
 
     EXPECT_FALSE(wxPendingDelete.Member(pFrame)) << "Escape cancelled the exit";
