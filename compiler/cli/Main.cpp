@@ -150,6 +150,19 @@ const CliProgram kProgram = {
                      "is replaced through a temporary file beside it.\n",
          .bTakesHelp = true,
          .pRun = SetValues},
+        {.strName = "dump",
+         .arrOptions = {{{"--events"}, "slots of the event table (##V)", "N"},
+                        {{"--width"}, "bytes of a code offset (##A)", "W"},
+                        {{"--pair-width"}, "bytes of the operand of #M (##M; 1 unless given)", "M"}},
+         .arrOperands = {{"FILE.evc", "compiled profile"}},
+         .strAbout = "dump lists a compiled profile: its title, its event table (slot, code offset\n"
+                     "or empty) and its code, one instruction a line: code offset (hex), byte codes\n"
+                     "and meaning. The file does not record its layout: it comes from the profile\n"
+                     "beside it (FILE.ev) when that compiles to exactly these bytes, else from the\n"
+                     "flags. A file that ends inside its title, table or an instruction is listed up\n"
+                     "to there and its offset reported (exit 1).\n",
+         .bTakesHelp = true,
+         .pRun = DumpCompiled},
     },
     .strClosing = "Exit status: 0 compiled and written (get: printed; set: changed or nothing to\n"
                   "change), 1 the compile failed (or the form page exists; get: an unknown name;\n"

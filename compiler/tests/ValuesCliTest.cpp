@@ -113,3 +113,44 @@ TEST(ValuesCli, IncludedFileOnlyWithTheFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DumpCli, LayoutFromTheProfileOrTheFlags) {
+    Site site;
+    const std::string evc = test::ReadBytes(site.dir / "dev.evc");
+    site.dir.WriteBytes("cut.evc", evc.substr(0, evc.size() - 2));
+    site.dir.WriteBytes("copy.evc", evc);
+    struct Case {
+        std::string args;
+        int status;
+        const char* outHas;
+        const char* errHas = "";
+    };
+    const std::vector<Case> cases = {
+        {"dev.evc", 0, "dev.evc: 11 bytes; layout from dev.ev: ##V 1, ##A 2, ##M 1, ##m 15\ntitle \"dev\"\n"},
+        {"dev.evc --events 1 --width 1", 0, "layout from the flags: ##V 1, ##A 1"},
+        {"copy.evc", 2, "", "of 'copy.evc' are not known: no profile copy.ev beside it (No such file or directory);\n"
+                            "give --events N --width W\n"},
+        {"copy.evc --events 1", 2, "", "give --width W as well"},
+        {"copy.evc --events 1 --width 5", 2, "", "--width takes a number from 0 to 4, not '5'"},
+        {"copy.evc --events 1 --width 2", 0, "0002  81 10                     16\n0004  81 05                     5\n"
+                                             "0006  ff                        #. end\n0007  end of the code\n"},
+        {"cut.evc --events 1 --width 2", 1, "0004  81                        ** the file ends inside the operand of a number", "cut.evc: damaged at file offset 8"},
+        {"missing.evc", 2, "", "cannot read 'missing.evc'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const auto run = RunCli("dump " + c.args, site.dir.Path());
+        EXPECT_EQ(run.nStatus, c.status) << run.strErr;
+        EXPECT_NE(run.strOut.find(c.outHas), std::string::npos) << run.strOut;
+        EXPECT_NE(run.strErr.find(c.errHas), std::string::npos) << run.strErr;
+    }
+    // A profile changed since: its layout is not taken on trust.
+    site.dir.Write("dev.ev", std::string(kProfile) + "#S 0 #.\r\n");
+    const auto changed = RunCli("dump dev.evc", site.dir.Path());
+    EXPECT_EQ(changed.nStatus, 2);
+    EXPECT_NE(changed.strErr.find("the profile dev.ev beside it compiles to other bytes"), std::string::npos);
+}
+
+}  // namespace
