@@ -38,15 +38,19 @@ int DumpCompiled(const CliArguments& arguments) {
         return 2;
     }
 
-    // The layout: from the profile beside it when that compiles to exactly these bytes,
-    // else from the flags.
+    // The layout: from the flags when given, else from the profile beside it when that
+    // compiles to exactly these bytes.
+    const bool events = arguments.Value("--events") != nullptr;
+    const bool width = arguments.Value("--width") != nullptr;
     CompiledLayout layout;
     std::string source;
     std::string profile = path;
     profile.replace(profile.size() - std::filesystem::path(path).extension().string().size(), std::string::npos, ".ev");
     std::string why;
     std::string text;
-    if (profile == path) {
+    if (events || width) {
+        why = "both flags are needed together";
+    } else if (profile == path) {
         why = "the file has the extension .ev";
     } else if (const int readError = cmpl_ReadFile(profile, text); readError != 0) {
         why = "no profile " + profile + " beside it (" + std::strerror(readError) + ")";
@@ -63,14 +67,12 @@ int DumpCompiled(const CliArguments& arguments) {
             source = "from " + profile;
         }
     }
-    const bool events = arguments.Value("--events") != nullptr;
-    const bool width = arguments.Value("--width") != nullptr;
-    if (source.empty() || events || width) {
+    if (source.empty()) {
         if (!events || !width) {
             std::fprintf(stderr,
                          "belvane-cli: the event count (##V) and the offset width (##A) of '%s' are not known: %s;\n"
                          "give %s\n",
-                         path.c_str(), source.empty() ? why.c_str() : "both flags are needed together",
+                         path.c_str(), why.c_str(),
                          events ? "--width W as well" : width ? "--events N as well" : "--events N --width W");
             return 2;
         }
@@ -84,11 +86,12 @@ int DumpCompiled(const CliArguments& arguments) {
         source = "from the flags";
     }
 
-    std::string listing;
-    const ListingProblem problem = cmpl_ListCompiled(bytes, layout, listing);
     std::fprintf(stdout, "%s: %zu bytes; layout %s: ##V %u, ##A %u, ##M %u, ##m %u\n", path.c_str(), bytes.size(),
                  source.c_str(), layout.nEventCount, layout.nAddrWidth, layout.nPairWidth, layout.nPairBase);
-    std::fwrite(listing.data(), 1, listing.size(), stdout);
+    std::string listing;
+    const ListingProblem problem = cmpl_ListCompiled(bytes, layout, listing, [](std::string& chunk) {
+        std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+    });
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "belvane-cli: cannot write the listing: %s\n", std::strerror(errno));
         return 2;

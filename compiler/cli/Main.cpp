@@ -157,9 +157,9 @@ const CliProgram kProgram = {
          .arrOperands = {{"FILE.evc", "compiled profile"}},
          .strAbout = "dump lists a compiled profile: its title, its event table (slot, code offset\n"
                      "or empty) and its code, one instruction a line: code offset (hex), byte codes\n"
-                     "and meaning. The file does not record its layout: it comes from the profile\n"
-                     "beside it (FILE.ev) when that compiles to exactly these bytes, else from the\n"
-                     "flags. A file that ends inside its title, table or an instruction is listed up\n"
+                     "and meaning. The file does not record its layout: it comes from --events and\n"
+                     "--width, else from the profile beside it (FILE.ev) when that compiles to\n"
+                     "exactly these bytes. A file that ends inside its title, table or an instruction is listed up\n"
                      "to there and its offset reported (exit 1).\n",
          .bTakesHelp = true,
          .pRun = DumpCompiled},

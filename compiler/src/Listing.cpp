@@ -74,7 +74,10 @@ CompiledLayout cmpl_LayoutOf(const CompileSettings& settings) {
     return layout;
 }
 
-ListingProblem cmpl_ListCompiled(std::string_view file, const CompiledLayout& layout, std::string& listing) {
+namespace {
+
+ListingProblem ListCompiled(std::string_view file, const CompiledLayout& layout, std::string& listing,
+                            const std::function<void(std::string&)>& flush) {
     const size_t titleEnd = file.find('\0');
     if (titleEnd == std::string_view::npos) {
         listing += "title " + Quoted(file) + " (no zero byte after it)\n";
@@ -187,7 +190,23 @@ ListingProblem cmpl_ListCompiled(std::string_view file, const CompiledLayout& la
         listing += meaning;
         listing += '\n';
         at += size;
+        if (flush && listing.size() > 65536) {
+            flush(listing);
+            listing.clear();
+        }
     }
     Appendf(listing, "%04zx  end of the code\n", code.size());
     return none;
+}
+
+}  // namespace
+
+ListingProblem cmpl_ListCompiled(std::string_view file, const CompiledLayout& layout, std::string& listing,
+                                 const std::function<void(std::string&)>& flush) {
+    ListingProblem problem = ListCompiled(file, layout, listing, flush);
+    if (flush) {
+        flush(listing);
+        listing.clear();
+    }
+    return problem;
 }

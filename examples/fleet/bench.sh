@@ -9,7 +9,7 @@ bin=${1:-$here/../../build/bin}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 now() { date +%s%N; }
-ms() { echo "scale=2; ($2 - $1) / 1000000 / ${3:-1}" | bc; }
+ms() { awk -v a="$1" -v b="$2" -v n="${3:-1}" 'BEGIN { printf "%.2f", (b - a) / 1e6 / n }'; }
 
 cp -R "$here/../profile" "$work/p"
 runs=50
@@ -30,33 +30,15 @@ SUITE_BIN=$bin "$here/fleet.sh" --no-program --out "$work/out" "$work/sites.csv"
 t1=$(now)
 echo "100 rows, no transfers: $(ms "$t0" "$t1") ms (goal: 3000)"
 
-# The largest compiled profile: strings of one shared macro body up to the code image's bound.
-for mb in 4 8 15; do
-    {
-        printf 'BIG {"'
-        head -c $((1024 * 1024)) /dev/zero | tr '\0' 'x'
-        printf '"}\r\n'
-        for i in $(seq $mb); do printf 'BIG\r\n'; done
-    } > "$work/big$mb.ev"
-    "$bin/belvane-cli" compile "$work/big$mb.ev" 2>/dev/null
+# The largest compiled profiles: as many one-instruction lines as a file can hold (the number
+# 7 is two bytes of text and two of code), up to the bound on profile files (16 MiB).
+for mb in 2 4 8 16; do
+    pairs=$((mb * 1024 * 1024 / 2 - 8))
+    head -c $((pairs * 2)) /dev/zero | tr '\0' '7' | sed 's/../7 /g' > "$work/big$mb.ev"
+    "$bin/belvane-cli" compile "$work/big$mb.ev" > /dev/null 2>&1 || { echo "big$mb.ev does not compile"; continue; }
     size=$(wc -c < "$work/big$mb.evc")
     t0=$(now)
-    "$bin/belvane-cli" dump "$work/big$mb.evc" > /dev/null
+    lines=$("$bin/belvane-cli" dump --events 0 --width 2 "$work/big$mb.evc" | wc -l)
     t1=$(now)
-    echo "dump of $size bytes:   $(ms "$t0" "$t1") ms"
+    echo "dump of $size bytes ($lines lines): $(ms "$t0" "$t1") ms"
 done
-# The most instructions a file of that size holds: two-byte numbers.
-{
-    printf 'N {'
-    for i in $(seq 4096); do printf '7 '; done
-    printf '}\r\n'
-    for i in $(seq 1900); do printf 'N\r\n'; done
-} > "$work/many.ev"
-"$bin/belvane-cli" compile "$work/many.ev" 2>/dev/null || true
-if [ -f "$work/many.evc" ]; then
-    size=$(wc -c < "$work/many.evc")
-    t0=$(now)
-    lines=$("$bin/belvane-cli" dump --events 0 --width 2 "$work/many.evc" | wc -l)
-    t1=$(now)
-    echo "dump of $size bytes, $lines lines: $(ms "$t0" "$t1") ms"
-fi

@@ -66,7 +66,8 @@ while IFS= read -r line || [ -n "$line" ]; do
         continue
     fi
     folder=$out/$site
-    rm -rf "$folder" && mkdir -p "$folder" && cp -R "$template/." "$folder/" || { failed=1; continue; }
+    if [ -e "$folder" ]; then rm -rf "$folder" || { failed=1; continue; }; fi
+    cp -R "$template" "$folder" || { failed=1; continue; }
     if ! "$belvane" set "$folder/$profile" --compile "${values[@]}" 2> "$folder/set.log"; then
         cat "$folder/set.log" >&2
         printf '%s\t-\t-\tfailed\tset --compile failed\t0\t0.00\n' "$site" >> "$summary"
@@ -75,8 +76,7 @@ while IFS= read -r line || [ -n "$line" ]; do
     fi
     compiled=$folder/${profile%.*}.evc
     if [ $program -eq 0 ]; then
-        printf '%s\t%s\t-\tcompiled\t%s\t%s\t0.00\n' "$site" "${addresses// /,}" "$(basename "$compiled")" \
-            "$(wc -c < "$compiled")" >> "$summary"
+        printf '%s\t%s\t-\tcompiled\t%s\t-\t0.00\n' "$site" "${addresses// /,}" "${compiled##*/}" >> "$summary"
         continue
     fi
     # One table per site; its rows go to the summary under the site's name.

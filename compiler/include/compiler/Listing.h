@@ -4,6 +4,7 @@
 // the widths of the operands, so the reader supplies them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,7 +30,9 @@ struct ListingProblem {
 };
 
 // Appends the listing of a compiled profile's bytes (UTF-8 text) to listing, never
-// reading past the bytes. Offsets in the code are code-image offsets, as jumps and
+// reading past the bytes. With flush, listing is handed to it and emptied whenever it
+// grows past 64 KiB, and once more at the end, so a large file is listed in little memory. Offsets in the code are code-image offsets, as jumps and
 // the event table count them. A file that ends inside its title, its event table or
 // an instruction is listed up to there and the problem returned.
-ListingProblem cmpl_ListCompiled(std::string_view file, const CompiledLayout& layout, std::string& listing);
+ListingProblem cmpl_ListCompiled(std::string_view file, const CompiledLayout& layout, std::string& listing,
+                                 const std::function<void(std::string&)>& flush = {});
