@@ -80,7 +80,7 @@ std::string CliUsage(const CliProgram& program) {
                     (option.strValue.empty() ? "" : " " + std::string(option.strValue)) + "]";
         }
         for (const CliOperand& operand : command.arrOperands) {
-            line += " " + std::string(operand.strShown) + (operand.bRepeated ? "..." : "");
+            line += operand.bRepeated ? " [" + std::string(operand.strShown) + "...]" : " " + std::string(operand.strShown);
         }
         synopsis(line);
     }
