@@ -55,6 +55,15 @@ bool CliArguments::Has(std::string_view flag) const {
     return std::find(arrFlags.begin(), arrFlags.end(), flag) != arrFlags.end();
 }
 
+const std::string* CliArguments::Value(std::string_view flag) const {
+    for (auto it = arrValues.rbegin(); it != arrValues.rend(); ++it) {
+        if (it->first == flag) {
+            return &it->second;
+        }
+    }
+    return nullptr;
+}
+
 std::string CliUsage(const CliProgram& program) {
     std::string usage;
     const auto synopsis = [&](std::string_view rest) {
@@ -67,10 +76,11 @@ std::string CliUsage(const CliProgram& program) {
     for (const CliCommand& command : program.arrCommands) {
         std::string line(command.strName);
         for (const CliOption& option : command.arrOptions) {
-            line += " [" + std::string(option.arrNames.front()) + "]";
+            line += " [" + std::string(option.arrNames.front()) +
+                    (option.strValue.empty() ? "" : " " + std::string(option.strValue)) + "]";
         }
         for (const CliOperand& operand : command.arrOperands) {
-            line += " " + std::string(operand.strShown);
+            line += operand.bRepeated ? " [" + std::string(operand.strShown) + "...]" : " " + std::string(operand.strShown);
         }
         synopsis(line);
     }
@@ -84,13 +94,17 @@ std::string CliUsage(const CliProgram& program) {
             continue;
         }
         size_t width = command.bTakesHelp ? kHelp.size() : 0;
+        const auto shown = [](const CliOption& option) {
+            return std::string(option.arrNames.front()) +
+                   (option.strValue.empty() ? "" : " " + std::string(option.strValue));
+        };
         for (const CliOption& option : command.arrOptions) {
-            width = std::max(width, option.arrNames.front().size());
+            width = std::max(width, shown(option).size());
         }
         width += 3;
         usage += '\n';
         for (const CliOption& option : command.arrOptions) {
-            AppendOption(usage, option.arrNames.front(), option.strHelp, width);
+            AppendOption(usage, shown(option), option.strHelp, width);
         }
         if (command.bTakesHelp) {
             AppendOption(usage, kHelp, "show this text", width);
@@ -123,19 +137,28 @@ int RunCli(const CliProgram& program, const std::vector<std::string>& args) {
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (const CliOption* option = FindOption(*command, arg)) {
+            if (!option->strValue.empty()) {
+                if (i + 1 == args.size()) {
+                    return problem(arg + " needs a value (" + std::string(option->strValue) + ")");
+                }
+                arguments.arrValues.emplace_back(option->arrNames.front(), args[++i]);
+            }
             arguments.arrFlags.push_back(option->arrNames.front());
         } else if (command->bTakesHelp && IsHelp(arg)) {
             return PrintUsage(program);
         } else if (LooksLikeOption(arg)) {
             return problem("unknown option '" + arg + "'");
-        } else if (arguments.arrOperands.size() == command->arrOperands.size()) {
+        } else if (arguments.arrOperands.size() >= command->arrOperands.size() &&
+                   !(command->arrOperands.size() > 0 && command->arrOperands.back().bRepeated)) {
             const std::string_view noun = command->arrOperands.empty() ? "argument" : command->arrOperands.back().strNoun;
             return problem("more than one " + std::string(noun) + " given");
         } else {
             arguments.arrOperands.push_back(arg);
         }
     }
-    if (arguments.arrOperands.size() < command->arrOperands.size()) {
+    const size_t required = command->arrOperands.size() -
+                            (!command->arrOperands.empty() && command->arrOperands.back().bRepeated ? 1 : 0);
+    if (arguments.arrOperands.size() < required) {
         return problem("no " + std::string(command->arrOperands[arguments.arrOperands.size()].strNoun) + " given");
     }
     return command->pRun(arguments);

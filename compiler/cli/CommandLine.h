@@ -4,25 +4,31 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // A flag of a subcommand, spelt by its first name in the usage.
 struct CliOption {
     std::vector<std::string_view> arrNames;  // "-v", "--verbose"
     std::string_view strHelp;                // lines after the first are indented under it
+    std::string_view strValue{};             // "FILE": the flag takes the next argument as its value
 };
 
 // An argument a subcommand requires, in order.
 struct CliOperand {
     std::string_view strShown;  // "PROFILE.ev" in the usage
     std::string_view strNoun;   // "profile" in "no profile given"
+    bool bRepeated = false;     // the last operand only: given any number of times, none included
 };
 
 // What the command line gave a subcommand.
 struct CliArguments {
     std::vector<std::string_view> arrFlags;   // first names of the flags given
-    std::vector<std::string> arrOperands;     // one per operand of the subcommand
+    std::vector<std::string> arrOperands;     // one per operand of the subcommand, a repeated one as often as given
+    std::vector<std::pair<std::string_view, std::string>> arrValues;  // flags with a value, the last one given
     bool Has(std::string_view flag) const;
+    // The value of a flag that takes one; nullptr when it was not given.
+    const std::string* Value(std::string_view flag) const;
 };
 
 // One subcommand: what it takes, its text in the usage, and its handler.

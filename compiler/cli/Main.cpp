@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "CommandLine.h"
+#include "Commands.h"
 #include "MessagePrinter.h"
 #include "compiler/Compile.h"
 #include "form/SettingsForm.h"
@@ -115,10 +116,58 @@ const CliProgram kProgram = {
                      "is there already, and writes nothing for a profile that does not compile.\n",
          .strArgumentsProblem = "form takes one profile",
          .pRun = WriteForm},
+        {.strName = "get",
+         .arrOptions = {{{"--json"},
+                         "print one JSON array of objects {\"name\", \"value\", \"quoted\", \"group\",\n"
+                         "\"description\", \"file\"}; quoted: the value stands in quotes"}},
+         .arrOperands = {{"PROFILE.ev", "profile"}, {"NAME", "name", true}},
+         .strAbout = "get prints the profile's macros with their values as the settings form shows\n"
+                     "them (a quoted value without its quotes), their group, the file that defines\n"
+                     "them (relative to the profile's folder) and their description: a header line,\n"
+                     "then one tab-separated line per macro, tab, line feed and backslash written\n"
+                     "as \\t, \\n and \\\\. Without names, every macro of the profile and of the files it\n"
+                     "includes, in the compile's order; a name that is no macro is an error.\n",
+         .bTakesHelp = true,
+         .pRun = GetValues},
+        {.strName = "set",
+         .arrOptions = {{{"--compile"},
+                         "also compile the changed profile and write the compiled profile; when it\n"
+                         "does not compile, print the messages and write nothing"},
+                        {{"--from"},
+                         "take values from a JSON object {\"NAME\": \"VALUE\", ...} (a number stands\n"
+                         "for its text); - reads stdin; NAME=VALUE given as well wins",
+                         "FILE"},
+                        {{"--in-includes"},
+                         "allow changing a macro defined only in an included file, in that file\n"
+                         "(every profile that includes it changes)"}},
+         .arrOperands = {{"PROFILE.ev", "profile"}, {"NAME=VALUE", "value", true}},
+         .strAbout = "set writes values between the braces of the profile's macros as the settings\n"
+                     "form does, quotes of a quoted value kept, and leaves every other byte of the\n"
+                     "file as it was; a value equal to the current one changes nothing. Values are\n"
+                     "UTF-8 and are refused, with nothing written, when they hold { } \" / or a\n"
+                     "character code page 1251 lacks, or a control character but tab and line\n"
+                     "feed; so is a name that is not a macro the profile defines itself. The file\n"
+                     "is replaced through a temporary file beside it.\n",
+         .bTakesHelp = true,
+         .pRun = SetValues},
+        {.strName = "dump",
+         .arrOptions = {{{"--events"}, "slots of the event table (##V)", "N"},
+                        {{"--width"}, "bytes of a code offset (##A)", "W"},
+                        {{"--pair-width"}, "bytes of the operand of #M (##M; 1 unless given)", "M"}},
+         .arrOperands = {{"FILE.evc", "compiled profile"}},
+         .strAbout = "dump lists a compiled profile: its title, its event table (slot, code offset\n"
+                     "or empty) and its code, one instruction a line: code offset (hex), byte codes\n"
+                     "and meaning. The file does not record its layout: it comes from --events and\n"
+                     "--width, else from the profile beside it (FILE.ev) when that compiles to\n"
+                     "exactly these bytes. A file that ends inside its title, table or an instruction is listed up\n"
+                     "to there and its offset reported (exit 1).\n",
+         .bTakesHelp = true,
+         .pRun = DumpCompiled},
     },
-    .strClosing = "Exit status: 0 compiled and written, 1 the compile failed (or the form page\n"
-                  "exists), 2 bad usage, a profile that cannot be read, or messages that cannot\n"
-                  "be written.\n",
+    .strClosing = "Exit status: 0 compiled and written (get: printed; set: changed or nothing to\n"
+                  "change), 1 the compile failed (or the form page exists; get: an unknown name;\n"
+                  "set: a value or name refused), 2 bad usage, a file that cannot be read or\n"
+                  "written, or messages that cannot be written.\n",
 };
 
 }  // namespace

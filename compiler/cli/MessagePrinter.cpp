@@ -23,6 +23,17 @@ std::string_view Severity(const std::string& text) {
     return "note";
 }
 
+
+std::vector<size_t> LineStarts(const std::string& text) {
+    std::vector<size_t> starts{0};
+    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+        starts.push_back(i + 1);
+    }
+    return starts;
+}
+
+}  // namespace
+
 std::string JsonString(const std::string& utf8) {
     std::string out = "\"";
     for (const char c : utf8) {
@@ -40,16 +51,6 @@ std::string JsonString(const std::string& utf8) {
     }
     return out + "\"";
 }
-
-std::vector<size_t> LineStarts(const std::string& text) {
-    std::vector<size_t> starts{0};
-    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
-        starts.push_back(i + 1);
-    }
-    return starts;
-}
-
-}  // namespace
 
 MessagePrinter::MessagePrinter(std::string profilePath, std::string profileText)
     : m_profilePath(std::move(profilePath)) {

@@ -8,6 +8,9 @@
 
 #include "compiler/Messages.h"
 
+// utf8 as a JSON string, quotes included.
+std::string JsonString(const std::string& utf8);
+
 // Writes messages GCC-style (FILE:LINE:COL: error: TEXT) or as JSON lines. Lines
 // and columns come from the text each file's offsets index: the compiled text
 // for the profile, the file on disk for an included file.

@@ -138,22 +138,43 @@ std::string cmpl_EditorText(std::string_view bytes) {
     return cmpl_EditorText(std::string(bytes));
 }
 
-std::string cmpl_EditorText(std::string&& bytes) {
+namespace {
+
+// Keeps the bytes the editor keeps, in place; kept(from, to) for each one.
+template <typename Kept>
+size_t KeepEditorBytes(std::string& bytes, Kept kept) {
     // A lone CR ends a line as CR LF does, so names on either side never join.
-    size_t kept = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    size_t n = 0;
+    size_t i = 0;
+    for (; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
         if (b == 0) {
             break;
         }
         if (b == '\r') {
             if (i + 1 == bytes.size() || bytes[i + 1] != '\n') {
-                bytes[kept++] = '\n';
+                kept(i);
+                bytes[n++] = '\n';
             }
         } else if (b >= 32 || b == '\t' || b == '\n') {
-            bytes[kept++] = bytes[i];
+            kept(i);
+            bytes[n++] = bytes[i];
         }
     }
-    bytes.resize(kept);
+    kept(i);
+    return n;
+}
+
+}  // namespace
+
+std::string cmpl_EditorText(std::string&& bytes) {
+    bytes.resize(KeepEditorBytes(bytes, [](size_t) {}));
     return std::move(bytes);
+}
+
+std::string cmpl_EditorText(std::string_view bytes, std::vector<int32_t>& sourceOffsets) {
+    std::string text(bytes);
+    sourceOffsets.clear();
+    text.resize(KeepEditorBytes(text, [&](size_t i) { sourceOffsets.push_back(static_cast<int32_t>(i)); }));
+    return text;
 }

@@ -11,29 +11,10 @@
 
 namespace {
 
-// What one run of belvane-cli left: its exit status and its two output streams.
-struct CliRun {
-    int nStatus = -1;
-    std::string strOut;
-    std::string strErr;
-};
+using test::CliRun;
+using test::Quoted;
+using test::RunCli;
 
-// Runs belvane-cli with args (already quoted for the shell) in folder cwd.
-CliRun RunCli(const std::string& args, const std::string& cwd = ".") {
-    const test::TempDir output;
-    const std::string command = "cd '" + cwd + "' && '" BELVANE_CLI "' " + args + " >'" +
-                                (output / "out") + "' 2>'" + (output / "err") + "'";
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.strOut = test::ReadBytes(output / "out");
-    run.strErr = test::ReadBytes(output / "err");
-    return run;
-}
-
-std::string Quoted(const std::string& path) {
-    return "'" + path + "'";
-}
 
 TEST(Cli, UsageAndBadArguments) {
     const CliRun help = RunCli("--help");

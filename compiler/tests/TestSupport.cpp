@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +132,22 @@ void CheckCodeCases(const std::vector<CodeCase>& cases, const TempDir& dir) {
         }
         EXPECT_EQ(Diagnostics(compiled.messages), c.messages);
     }
+}
+
+CliRun RunCli(const std::string& args, const std::string& cwd) {
+    const TempDir output;
+    const std::string command = "cd '" + cwd + "' && '" BELVANE_CLI "' " + args + " >'" +
+                                (output / "out") + "' 2>'" + (output / "err") + "'";
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.nStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.strOut = ReadBytes(output / "out");
+    run.strErr = ReadBytes(output / "err");
+    return run;
+}
+
+std::string Quoted(const std::string& path) {
+    return "'" + path + "'";
 }
 
 }  // namespace test

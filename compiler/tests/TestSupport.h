@@ -74,4 +74,16 @@ void CheckCodeCases(const std::vector<CodeCase>& cases);
 // The same with t.ev in dir, beside the files the cases include.
 void CheckCodeCases(const std::vector<CodeCase>& cases, const TempDir& dir);
 
+// What one run of belvane-cli left: its exit status and its two output streams.
+struct CliRun {
+    int nStatus = -1;
+    std::string strOut;
+    std::string strErr;
+};
+
+// Runs belvane-cli with args (already quoted for the shell) in folder cwd.
+CliRun RunCli(const std::string& args, const std::string& cwd = ".");
+
+std::string Quoted(const std::string& path);
+
 }  // namespace test

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Largest file a compile reads: far above any profile (the editor holds 256 KiB).
 inline constexpr size_t CMPL_MAX_FILE_BYTES = 16u << 20;
@@ -51,3 +52,7 @@ std::string cmpl_ResolveInclude(const std::string& folder, std::string_view name
 std::string cmpl_EditorText(std::string_view bytes);
 // The same, made in the bytes' own storage.
 std::string cmpl_EditorText(std::string&& bytes);
+// The same, with the offset in bytes that each byte of the text came from, and one
+// more entry: the offset just past the last byte read (a value's rebuild keeps the
+// file's own line ends).
+std::string cmpl_EditorText(std::string_view bytes, std::vector<int32_t>& sourceOffsets);

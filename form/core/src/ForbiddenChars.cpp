@@ -30,13 +30,13 @@ bool ForEachAllowed(std::string_view utf8, bool stopAtFirst, Keep keep, Drop dro
     return allowed;
 }
 
-// «c», and for a character outside code page 1251 also its code: invisible ones (a zero-width
-// space, a variation selector) can be told only by it.
+// «c», and for a character outside code page 1251 or a control character also its code:
+// invisible ones (a zero-width space, a variation selector, a CR) can be told only by it.
 std::string NameOf(char32_t c) {
     std::string name = "«";
     AppendUtf8(name, c);
     name += "»";
-    if (c >= 0x80) {
+    if (c >= 0x80 || c < 0x20) {
         char code[16];
         std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(c));
         name += code;
@@ -65,14 +65,19 @@ void AddRemovedChars(std::string_view utf8, std::vector<char32_t>& removed) {
     });
 }
 
+std::string NameChars(const std::vector<char32_t>& chars) {
+    std::string names;
+    for (size_t i = 0; i < chars.size(); ++i) {
+        names += (i == 0 ? "" : ", ") + NameOf(chars[i]);
+    }
+    return names;
+}
+
 std::string ForbiddenCharsPrompt(const std::vector<char32_t>& removed) {
     std::string prompt = "Форма содержит недопустимые символы!\n\nСписок запрещённых символов: " +
                          std::string(FORBIDDEN_CHARS);
     if (!removed.empty()) {
-        prompt += "\n\nБудут удалены: ";
-        for (size_t i = 0; i < removed.size(); ++i) {
-            prompt += (i == 0 ? "" : ", ") + NameOf(removed[i]);
-        }
+        prompt += "\n\nБудут удалены: " + NameChars(removed);
     }
     return prompt + "\n\nСкорректировать введённые параметры автоматически?";
 }

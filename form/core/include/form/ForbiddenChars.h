@@ -21,6 +21,10 @@ std::string CorrectFormValue(std::string_view utf8);
 // (a malformed sequence counts as U+FFFD); added to removed unless already there.
 void AddRemovedChars(std::string_view utf8, std::vector<char32_t>& removed);
 
+// The characters as the warning names them (UTF-8): «c», separated by ", ", a character
+// outside code page 1251 or a control character with its code.
+std::string NameChars(const std::vector<char32_t>& chars);
+
 // The warning that offers the correction, in UTF-8, FORBIDDEN_CHARS filled in; with the
 // characters that will be removed named, a character outside code page 1251 with its code.
 std::string ForbiddenCharsPrompt(const std::vector<char32_t>& removed = {});
