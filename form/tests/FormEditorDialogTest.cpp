@@ -128,7 +128,7 @@ struct TestOwner final : IFormOwner {
     int nApplied = 0;
     std::vector<std::string> programmed;
 
-    bool ApplyForm() override
+    FormApplyResult ApplyForm() override
     {
         ++nApplied;
         return ApplyFormValues(*pForm, pEditor);
@@ -244,17 +244,39 @@ struct FormFixture : testing::Test {
         return "(document.getElementById('" + id + "') || document.getElementsByName('" + id + "')[0])";
     }
 
-    // What a user does: types into an element, or ticks one, as the page sees it.
+    // What a user does: types into an element (through the engine's own editing, whose input
+    // events are trusted as typed keys are), or clicks one with the real mouse.
     void UserSets(const std::string& id, const std::string& jsValue)
     {
-        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = " + jsValue +
-                                   "; e.dispatchEvent(new Event('input')); 1"))
+        ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
+                                 "var v = " + jsValue + "; v === '' ? document.execCommand('delete') :"
+                                 "document.execCommand('insertText', false, v)")
+                      .value_or("?"),
+                  "true")
             << id;
+        Pump(50ms);
     }
-    void UserTicks(const std::string& id, bool bChecked)
+    void UserClicks(const std::string& id) { UserClicksOn(Js(id)); }
+    void UserClicksOn(const std::string& jsElement)
     {
-        ASSERT_TRUE(form.RunScript(Js(id) + ".checked = " +
-                                   (bChecked ? "true" : "false") + "; 1"));
+        wxUIActionSimulator sim;
+        s_pFrame->Raise();
+        const auto centre = form.RunScript("var e = " + jsElement + "; e.scrollIntoView(); var r = e.getBoundingClientRect(); "
+                                           "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << jsElement;
+        sim.MouseMove(form.GetWebView()->ClientToScreen(wxPoint(x, y)));
+        wxTheApp->Yield();
+        sim.MouseClick();
+        Pump(300ms);
+    }
+    // What a script of the page does: sets a value and says so with an event of its own.
+    void ScriptSets(const std::string& id, const std::string& jsValue)
+    {
+        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = " + jsValue +
+                                   "; e.dispatchEvent(new Event('input', {bubbles: true})); 1"))
+            << id;
     }
     std::string Shown(const std::string& id)
     {
@@ -269,8 +291,7 @@ struct FormFixture : testing::Test {
     }
     wxPoint ElementCentre(const std::string& id)
     {
-        const auto centre = form.RunScript("var r = document.getElementById('" + id +
-                                           "').getBoundingClientRect(); "
+        const auto centre = form.RunScript("var r = " + Js(id) + ".getBoundingClientRect(); "
                                            "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
         int x = 0;
         int y = 0;
@@ -348,7 +369,7 @@ TEST_F(FormDialog, TheBindingRulesThroughTheEngine)
 
     UserSets("SPEED", "'12'");
     UserSets("TITLE", "'xyz'");
-    UserTicks("FLAG1", false);
+    UserClicks("FLAG1");
     UserSets("PATH", "'a/b'");
     UserSets("NOTE", "'l1\\r\\nl2\\r\\n'");
     UserSets("ORPHAN", "'x'");
@@ -377,13 +398,13 @@ TEST_F(FormDialog, ApplyIsSilentWithoutCorrectionsAndOneUndoRevertsIt)
     ShowPage(folder.Write("dev.html", kBindingPage));
     const std::string before = doc.strText;
     s_pEditor->nChecks = 0;
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(doc.strText, before);
     EXPECT_FALSE(s_pEdit->CanUndo()) << "an unchanged text is no edit";
 
     UserSets("SPEED", "'12'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
@@ -403,7 +424,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     UserSets("PATH", "'{x}'");
 
     prompts.answers = {FORM_ANSWER_NO};
-    EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_DECLINED);
     ASSERT_EQ(prompts.asked.size(), 1u) << "one warning for all the values";
     EXPECT_EQ(prompts.asked[0], "Форма содержит недопустимые символы!\n\nСписок запрещённых символов: {}\"/\n\n"
                                 "Будут удалены: «✓» (U+2713), «\"», «{», «}»\n\n"
@@ -414,7 +435,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     EXPECT_EQ(Shown("TITLE"), "\"") << "the form keeps what the user typed";
 
     prompts.answers = {FORM_ANSWER_YES};
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(prompts.asked.size(), 2u) << "the same warning the next time";
     EXPECT_NE(doc.strText.find("TITLE {\"\"}"), std::string::npos);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
@@ -432,21 +453,21 @@ TEST_F(FormDialog, TheEditorAndTheDocumentNeverDisagree)
 
     // Control characters typed into a text area are dropped before they reach either.
     UserSets("NOTE", "'a\\u0001b\\u0007'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_NE(doc.strText.find("NOTE {ab}"), std::string::npos);
     EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
 
     // A value the editor cannot hold: both keep their text and the form keeps the value.
     const std::string applied = doc.strText;
     UserSets("SPEED", "'9'.repeat(" + std::to_string(COLOREDIT_MAX_TEXT) + ")");
-    EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_NOT_WRITTEN);
     EXPECT_EQ(doc.strText, applied);
     EXPECT_EQ(std::string(s_pEdit->GetText()), applied);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_NE(prompts.asked[0].find("не записаны"), std::string::npos);
     EXPECT_EQ(Shown("SPEED").size(), static_cast<size_t>(COLOREDIT_MAX_TEXT));
 
-    EXPECT_FALSE(ApplyFormValues(form, nullptr)) << "no editor, nothing written";
+    EXPECT_EQ(ApplyFormValues(form, nullptr), FORM_NOT_WRITTEN) << "no editor, nothing written";
     EXPECT_EQ(doc.strText, applied);
 }
 
@@ -458,22 +479,22 @@ TEST_F(FormDialog, ValuesAreUnboundUntilThisLoadWasFilled)
 
     // Applied before the page has completed: its defaults are no user's values.
     form.ShowFormFile(page);
-    EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, before);
     PumpUntil([&] { return form.CHtmlHost::IsPageLoaded(); });
-    EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, before) << "completed but not yet filled";
     ASSERT_TRUE(WaitFilled());
     EXPECT_EQ(Shown("SPEED"), "5");
 
     // Applied twice in quick succession, the page shown again in between (form, code, form).
     UserSets("SPEED", "'12'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     form.ShowResourcePage(FORM_PAGE_LOADING);
     form.ShowFormFile(page);
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     ASSERT_TRUE(WaitFilled());
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
     EXPECT_EQ(doc.strText.find("page default"), std::string::npos);
     EXPECT_EQ(Shown("SPEED"), "12");
@@ -490,14 +511,14 @@ TEST_F(FormDialog, APageThatReloadsItselfIsFilledAgain)
     ShowPage(page);
     // The first fill, then the reload: unbound until the new load is filled again.
     ASSERT_TRUE(PumpUntil([&] { return !form.IsFormFilled(); }, 5s));
-    EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, "SPEED {5}\n");
     EXPECT_FALSE(form.IsFormFilled()) << "applying does not fill a page that is still loading";
     ASSERT_TRUE(WaitFilled());
     EXPECT_EQ(Shown("SPEED"), "5");
     EXPECT_EQ(owner.nApplied, 0) << "a reload of the same page applies nothing";
     UserSets("SPEED", "'7'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, "SPEED {7}\n");
     Pump(500ms);
     EXPECT_EQ(Shown("SPEED"), "7") << "reloaded once only";
@@ -593,13 +614,19 @@ TEST_F(FormDialog, ControlElementsAndTheFileTheyMayProgram)
     page += "<button id=\"ct_programming_ex\">none</button></body></html>";
     page = folder.Write("dev.html", page);
     ShowPage(page);
+    // A script's clicks are no user's: nothing is saved or programmed.
     Click("ct_programming");
     Click("ct_save");
+    ASSERT_TRUE(form.RunScript("document.querySelectorAll('[id=ct_programming_ex]')[0].click(); 1"));
+    Pump(300ms);
+    EXPECT_TRUE(s_commands.empty());
+    EXPECT_TRUE(owner.programmed.empty());
+
+    UserClicks("ct_programming");
+    UserClicks("ct_save");
     EXPECT_EQ(s_commands, (std::vector<int>{ID_TOOLS_PROGRAMMING, ID_FILE_SAVE}));
     for (int i = 0; i < 7; ++i) {
-        ASSERT_TRUE(form.RunScript("document.querySelectorAll('[id=ct_programming_ex]')[" + std::to_string(i) +
-                                   "].click(); 1"));
-        Pump(200ms);
+        UserClicksOn("document.querySelectorAll('[id=ct_programming_ex]')[" + std::to_string(i) + "]");
     }
     EXPECT_EQ(owner.programmed,
               (std::vector<std::string>{evc, fs::weakly_canonical(folder.path / "sub dir/other.evc").string()}));
@@ -654,7 +681,7 @@ TEST_F(FormDialog, TheFormStaysOnPagesOfTheProfilesFolder)
     EXPECT_EQ(owner.nApplied, 1);
     EXPECT_EQ(doc.strText, "SPEED {12}\n");
     EXPECT_EQ(Shown("SPEED"), "12");
-    Click("ct_save");
+    UserClicks("ct_save");
     EXPECT_TRUE(s_commands.empty()) << "only the profile's own page reaches the program";
 }
 

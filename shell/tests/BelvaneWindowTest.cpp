@@ -265,12 +265,27 @@ struct ProfileView : BelvaneWindowFixture, FormPage {
         }
         return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
     }
-    // What a user does in the form: types a new value into an element.
+    // What a user does in the form: types a new value into an element (through the engine's own
+    // editing, whose input events are trusted as typed keys are).
     static void UserSets(CFormEditorDialog& form, const std::string& id, const std::string& value)
     {
-        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = '" + value +
-                                   "'; e.dispatchEvent(new Event('input')); 1"))
+        ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
+                                 "document.execCommand('insertText', false, '" + value + "')")
+                      .value_or("?"),
+                  "true")
             << id;
+        Pump(std::chrono::milliseconds(50));
+    }
+    // A real click on an element of the form.
+    void ClickOn(CFormEditorDialog& form, const std::string& id)
+    {
+        pFrame->Raise();
+        ASSERT_TRUE(form.RunScript(Js(id) + ".scrollIntoView(); 1"));
+        Pump(std::chrono::milliseconds(100));
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(ElementCentre(form, id));
+        simulator.MouseClick();
+        RunPending();
     }
     // The example copied into sub, opened and shown in its form, filled; null when it is not.
     CBelvaneView* OpenExampleForm(const std::string& sub)
@@ -472,7 +487,7 @@ TEST_F(ProfileView, TheFormsFileButtonProgramsThatFileWithUnsavedChangesAndBlank
     ASSERT_TRUE(WaitForm(*pView));
     CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
     UserSets(form, "LOCK_TIME", "4500");
-    ASSERT_TRUE(form.RunScript(Js("ct_programming_ex") + ".click(); 1"));
+    ClickOn(form, "ct_programming_ex");
     EXPECT_EQ(AwaitFile(out), "1\n" + folder.Path("my profiles; $(id)/sounds.psnd") + "\n");
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(ReadBytes(profile), saved) << "nothing is saved";
@@ -488,12 +503,8 @@ TEST_F(ProfileView, ExitAsksAboutEachProfileOverItsOwnTab)
     CBelvaneView* const pDevice = OpenPath(device);
     ASSERT_NE(pDevice, nullptr);
     ASSERT_TRUE(WaitForm(*pDevice));
-    // The first engine call right after the page is ready sometimes fails; the user types later.
     CFormEditorDialog& form = pDevice->GetDialog()->GetFormEditor();
-    ASSERT_TRUE(PumpUntil([&] {
-        return form.RunScript("var e = " + Js("LOCK_TIME") + "; e.value = '4500'; e.dispatchEvent(new Event('input')); 1")
-            .has_value();
-    }));
+    UserSets(form, "LOCK_TIME", "4500");
     const std::string sounds = folder.Path("p/sounds.ev");
     const std::string soundsOnDisk = ReadBytes(sounds);
     CBelvaneView* const pSounds = OpenPath(sounds);
