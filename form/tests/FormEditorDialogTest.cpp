@@ -7,12 +7,14 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <gtest/gtest.h>
@@ -744,6 +746,164 @@ TEST_F(FormDialog, TheExampleFormsFillFromTheExampleProfile)
         ASSERT_TRUE(form.CollectForm(false));
         EXPECT_EQ(doc.strText, text) << page << ": an untouched form writes the text back unchanged";
     }
+}
+
+// Pages that do what pages from other people do. None of them may make the form write what the
+// user did not set, lose what the user did set, wait more than once for a page that does not
+// answer, or leave the pane unusable.
+TEST_F(FormDialog, HostilePages)
+{
+    const std::string profile = "SPEED {5}\nTITLE {\"abc\"}\n";
+    const std::string inputs =
+        "<section id=\"sec\"><input id=\"SPEED\"><input id=\"TITLE\"></section>"
+        "<button id=\"ct_save\">s</button><button id=\"ct_programming\">p</button>";
+    const auto toplevels = [] {
+        GList* list = gtk_window_list_toplevels();
+        int n = 0;
+        for (GList* item = list; item; item = item->next) {
+            n += gtk_widget_get_visible(GTK_WIDGET(item->data)) ? 1 : 0;
+        }
+        g_list_free(list);
+        return n;
+    };
+    form.SetTimeout(1000ms);
+    folder.Write("sounds.psnd", "s");
+    folder.Write("other.psnd", "o");
+    folder.Write("frame1.html", "<html><body>1</body></html>");
+    folder.Write("frame2.html", "<html><body>2</body></html>");
+
+    struct Case {
+        const char* name;
+        std::string body;  // after the inputs
+        bool bWaitFilled = true;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"busy loop after load",
+         "<script>document.getElementById('SPEED').addEventListener('input', function() {"
+         " setTimeout(function() { while (1) {} }, 100); });</script>",
+         true,
+         [&] {
+             const uint64_t nTimeouts = form.GetTimeoutCount();
+             UserSets("SPEED", "'12'");
+             Pump(300ms);
+             EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_NOT_ANSWERING);
+             const auto start = std::chrono::steady_clock::now();
+             EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_NOT_ANSWERING);
+             EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << "no second wait";
+             EXPECT_EQ(form.GetTimeoutCount(), nTimeouts + 1) << "one time-out for the page";
+             EXPECT_EQ(doc.strText, profile) << "nothing of the form is written";
+             // Leaving the page ends its work: the next page loads.
+             form.ShowResourcePage(FORM_PAGE_LOADING);
+             EXPECT_TRUE(WaitFilled());
+             EXPECT_TRUE(form.IsAnswering());
+         }},
+        {"busy loop in the body", "<script>while (1) {}</script>", false,
+         [&] {
+             EXPECT_TRUE(PumpUntil([&] { return form.GetCurrentUrl() == "res://belvane/153"; },
+                                   std::chrono::milliseconds(FORM_LOAD_BOUND_MS) + 10s))
+                 << form.GetCurrentUrl();
+             EXPECT_TRUE(form.IsEnabled()) << "the pane takes input again";
+             EXPECT_TRUE(form.IsAnswering());
+             EXPECT_EQ(form.RunScript("document.body.textContent.indexOf('не загрузилась') >= 0").value_or("?"),
+                       "true");
+             EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
+             EXPECT_EQ(doc.strText, profile);
+         }},
+        {"alert, confirm and prompt",
+         "<script>alert('a'); document.title = [confirm('c'), prompt('p', 'd')].join();</script>", true,
+         [&] {
+             EXPECT_EQ(form.RunScript("document.title").value_or("?"), "false,") << "no, and nothing";
+         }},
+        {"leave this page?",
+         "<script>window.onbeforeunload = function(e) { e.preventDefault(); e.returnValue = 'x'; return 'x'; };"
+         "</script>",
+         true,
+         [&] {
+             UserClicks("TITLE");  // the question is asked only after the user did something
+             UserSets("SPEED", "'12'");
+             form.ShowResourcePage(FORM_PAGE_LOADING);
+             EXPECT_TRUE(WaitFilled());
+             EXPECT_EQ(form.GetCurrentUrl(), "res://belvane/150");
+         }},
+        {"print", "<script>setTimeout(function() { window.print(); document.title = 'printed'; }, 0);</script>", true,
+         [&] {
+             EXPECT_TRUE(PumpUntil([&] { return form.RunScript("document.title").value_or("") == "printed"; }, 5s));
+         }},
+        {"rebuild",
+         "<script>document.getElementById('SPEED').addEventListener('input', function() {"
+         " var v = this.value, s = document.getElementById('sec'); s.innerHTML = s.innerHTML;"
+         " document.getElementById('SPEED').value = v; });</script>",
+         true,
+         [&] {
+             UserSets("SPEED", "'9'");
+             EXPECT_EQ(Shown("SPEED"), "9");
+             ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
+             EXPECT_EQ(doc.strText, "SPEED {9}\nTITLE {\"abc\"}\n") << "what the user sees is written";
+         }},
+        {"script click",
+         "<script>setTimeout(function() { var e = document.getElementById('SPEED'); e.value = '7';"
+         " e.dispatchEvent(new Event('input', {bubbles: true})); document.getElementById('ct_save').click();"
+         " document.getElementById('ct_programming').click(); }, 100);</script>",
+         true,
+         [&] {
+             Pump(500ms);
+             EXPECT_EQ(Shown("SPEED"), "7");
+             EXPECT_TRUE(s_commands.empty()) << "no save, no programming without the user";
+         }},
+        {"two buttons",
+         "<button id=\"ct_programming_ex\" ct_file=\"sounds.psnd\""
+         " onclick=\"this.setAttribute('ct_file', 'other.psnd')\">a</button>"
+         "<button id=\"ct_programming_ex\" ct_file=\"other.psnd\">b</button>",
+         true,
+         [&] {
+             UserClicksOn("document.querySelectorAll('[id=ct_programming_ex]')[0]");
+             UserClicksOn("document.querySelectorAll('[id=ct_programming_ex]')[1]");
+             EXPECT_EQ(owner.programmed, (std::vector<std::string>{(folder.path / "sounds.psnd").string(),
+                                                                   (folder.path / "other.psnd").string()}))
+                 << "the file on the button pressed, as it was pressed";
+         }},
+        {"script value change",
+         "<script>setTimeout(function() { var e = document.getElementById('TITLE'); e.value = 'script';"
+         " e.dispatchEvent(new Event('change', {bubbles: true})); }, 100);</script>",
+         true,
+         [&] {
+             Pump(400ms);
+             EXPECT_EQ(Shown("TITLE"), "script");
+             EXPECT_EQ(form.GetTextToWrite().value_or("?"), profile) << "nothing changed for the user";
+             ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
+             EXPECT_EQ(doc.strText, profile);
+         }},
+        {"navigating frame",
+         "<iframe id=\"f\" src=\"frame1.html\"></iframe><script>var n = 0; setInterval(function() {"
+         " document.getElementById('f').src = (++n % 2) ? 'frame2.html' : 'frame1.html'; }, 200);</script>",
+         true,
+         [&] {
+             UserSets("SPEED", "'{'");
+             Pump(1500ms);
+             EXPECT_EQ(owner.nApplied, 0) << "a frame's own page changes apply nothing";
+             EXPECT_TRUE(prompts.asked.empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenProfile(profile);
+        s_commands.clear();
+        owner.nApplied = 0;
+        owner.programmed.clear();
+        const int nWindows = toplevels();
+        form.ShowFormFile(folder.Write("dev.html", "<html><head><meta charset=\"windows-1251\"></head><body>" +
+                                                       inputs + Cp(c.body) + "</body></html>"));
+        if (c.bWaitFilled) {
+            ASSERT_TRUE(PumpUntil([&] { return form.IsPageLoaded() && form.IsFormFilled(); }, 10s));
+        }
+        c.check();
+        EXPECT_EQ(toplevels(), nWindows) << "no window of the page's own";
+        form.ShowResourcePage(FORM_PAGE_LOADING);
+        ASSERT_TRUE(WaitFilled());
+        prompts.asked.clear();
+    }
+    form.SetTimeout(3000ms);
 }
 
 }  // namespace
