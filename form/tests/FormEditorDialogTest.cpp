@@ -509,7 +509,9 @@ TEST_F(FormDialog, APageThatReloadsItselfIsFilledAgain)
         "dev.html",
         "<html><body><input id=\"SPEED\" value=\"page default\">"
         "<script>if (location.hash !== '#again') setTimeout(function() {"
-        " location.hash = 'again'; location.reload(); }, 300);</script></body></html>");
+        " location.hash = 'again'; location.reload(); }, 300);"
+        // The reloaded page takes a while to finish, so that the time it is unbound can be seen.
+        " else { var t = Date.now(); while (Date.now() - t < 600) {} }</script></body></html>");
     ShowPage(page);
     // The first fill, then the reload: unbound until the new load is filled again.
     ASSERT_TRUE(PumpUntil([&] { return !form.IsFormFilled(); }, 5s));
