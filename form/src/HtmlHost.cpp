@@ -734,6 +734,10 @@ CHtmlHost::CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& op
 
 CHtmlHost::~CHtmlHost()
 {
+    // A page that does not answer would outlive its view, busy.
+    if (m_bNotAnswering) {
+        TerminatePage();
+    }
     *m_pNative->pAlive = false;
     g_signal_handlers_disconnect_by_data(m_pNative->pView, this);
     g_signal_handlers_disconnect_by_data(m_pNative->pContent, this);

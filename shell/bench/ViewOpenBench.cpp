@@ -121,15 +121,14 @@ void BM_FormSaveAndApply(benchmark::State& state)
         }
         auto* const pView = dynamic_cast<CBelvaneView*>(g_pManager->GetCurrentView());
         CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
-        form.RunScript("var e = document.getElementById('LOCK_TIME'); e.focus(); e.select();"
-                       "document.execCommand('insertText', false, '4500')");
-        if (bStopped) {
-            form.RunScript("setTimeout(function() { while (1) {} }, 0); 1");
-        }
-        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        // A stopped page stops right after the change, before the form has looked at it: the save
+        // is the first to wait for it.
+        form.RunScript(std::string("var e = document.getElementById('LOCK_TIME'); e.focus(); e.select();"
+                                   "document.execCommand('insertText', false, '4500');") +
+                       (bStopped ? "setTimeout(function() { while (1) {} }, 0);" : "") + "1");
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(bStopped ? 20 : 400);
         while (std::chrono::steady_clock::now() < settle) {
             wxTheApp->Yield();
-            wxTheApp->ProcessIdle();
             wxMilliSleep(5);
         }
         const uint64_t nTimeouts = form.GetTimeoutCount();
