@@ -272,6 +272,11 @@ void CFormEditorDialog::OnLoadBound(wxTimerEvent&)
     if (m_nCompleted != m_nBoundFrom) {
         return;
     }
+    // Not inside other work or a call into this page: a moment later.
+    if (CWorkGuard::IsBusy() || IsCalling()) {
+        m_loadBound.StartOnce(200);
+        return;
+    }
     // A page that never finishes loading (a script that runs for ever) would keep the pane blank
     // and disabled and a processor busy: it is stopped, and the pane says so.
     TerminatePage();

@@ -165,13 +165,15 @@ public:
     }
     ~CInputHold()
     {
-        if (--s_nDepth > 0) {
+        if (s_nDepth > 1) {
+            --s_nDepth;
             return;
         }
         // What has already arrived goes behind what was held, in order.
         for (int i = 0; i < 64 && gdk_events_pending(); ++i) {
             g_main_context_iteration(nullptr, FALSE);
         }
+        --s_nDepth;
         gdk_event_handler_set(Dispatch, nullptr, nullptr);
         if (wxTheApp) {
             wxTheApp->ResumeProcessingOfPendingEvents();
@@ -915,8 +917,12 @@ std::optional<std::string> CHtmlHost::RunScript(const std::string& script)
                                         nullptr, nullptr, OnEvaluated, new std::shared_ptr<Evaluation>(evaluation));
     const std::shared_ptr<bool> alive = m_pNative->pAlive;
     ++s_nWaiting;
+    ++m_nCalling;
     const bool bDone = Spin([&] { return evaluation->bDone; }, m_options.timeout);
     --s_nWaiting;
+    if (*alive) {
+        --m_nCalling;
+    }
     if (!bDone && *alive) {
         ++m_nTimeouts;
         m_bNotAnswering = true;

@@ -153,6 +153,8 @@ public:
     void SetUserInputHandler(std::function<void(const std::vector<std::string>& names)> handler);
     // Whether some host is waiting for its engine now: work started meanwhile runs inside that wait.
     static bool IsWaiting() { return s_nWaiting > 0; }
+    // Whether a call into this host's page is waiting for its answer now.
+    bool IsCalling() const { return m_nCalling > 0; }
     // How many calls into this host's page have timed out.
     uint64_t GetTimeoutCount() const { return m_nTimeouts; }
     // Where links opened outside go; the desktop by default.
@@ -195,6 +197,7 @@ private:
     std::function<void(const std::vector<std::string>&)> m_onUserInput;
     uint64_t m_nTimeouts = 0;
     bool m_bNotAnswering = false;
+    int m_nCalling = 0;
     static inline int s_nWaiting = 0;
     std::vector<std::pair<std::string, std::function<void(const HtmlClick&)>>> m_clickHandlers;
 };
