@@ -250,9 +250,12 @@ struct FormFixture : testing::Test {
     // events are trusted as typed keys are), or clicks one with the real mouse.
     void UserSets(const std::string& id, const std::string& jsValue)
     {
+        // The command edits where the page's focus is: the view takes it first.
+        form.GetWebView()->SetFocus();
+        Pump(20ms);
         ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
-                                 "var v = " + jsValue + "; v === '' ? document.execCommand('delete') :"
-                                 "document.execCommand('insertText', false, v)")
+                                 "var v = " + jsValue + "; (v === '' ? document.execCommand('delete') :"
+                                 "document.execCommand('insertText', false, v)) && document.activeElement === e")
                       .value_or("?"),
                   "true")
             << id;

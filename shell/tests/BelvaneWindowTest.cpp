@@ -265,12 +265,16 @@ struct ProfileView : BelvaneWindowFixture, FormPage {
         }
         return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
     }
-    // What a user does in the form: types a new value into an element (through the engine's own
-    // editing, whose input events are trusted as typed keys are).
+    // What a user does in the form: types a new value (a JavaScript string's text) into an element
+    // (through the engine's own editing, whose input events are trusted as typed keys are).
     static void UserSets(CFormEditorDialog& form, const std::string& id, const std::string& value)
     {
+        // The command edits where the page's focus is: the view takes it first.
+        form.GetWebView()->SetFocus();
+        Pump(std::chrono::milliseconds(50));
         ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
-                                 "document.execCommand('insertText', false, '" + value + "')")
+                                 "document.execCommand('insertText', false, '" + value + "') && e.value === '" +
+                                 value + "'")
                       .value_or("?"),
                   "true")
             << id;
