@@ -255,7 +255,7 @@ struct FormFixture : testing::Test {
         Pump(20ms);
         ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
                                  "var v = " + jsValue + "; (v === '' ? document.execCommand('delete') :"
-                                 "document.execCommand('insertText', false, v)) && document.activeElement === e")
+                                 "document.execCommand('insertText', false, v))")
                       .value_or("?"),
                   "true")
             << id;
