@@ -26,19 +26,30 @@ CCodeEditorHelpDialog::CCodeEditorHelpDialog(wxWindow* pParent, wxWindowID id, c
 
 bool CCodeEditorHelpDialog::SetHelpContent(const std::string& fragment)
 {
+    // A page that stopped answering is loaded anew; the help follows when it is ready.
+    if (!IsAnswering()) {
+        LoadResourcePage(kPageId);
+    }
     if (!IsPageLoaded()) {
         m_strPending = fragment;
         m_bHasPending = true;
         return true;
     }
     m_bHasPending = false;
-    return SetElementHtml(kHelpBody, fragment);
+    return ShowHelp(fragment);
+}
+
+// The new help from its top: its heading is what the user reads first.
+bool CCodeEditorHelpDialog::ShowHelp(const std::string& fragment)
+{
+    const bool bSet = SetElementHtml(kHelpBody, fragment);
+    return ScrollToTop() && bSet;
 }
 
 void CCodeEditorHelpDialog::OnPageReady()
 {
     if (m_bHasPending) {
         m_bHasPending = false;
-        SetElementHtml(kHelpBody, m_strPending);
+        ShowHelp(m_strPending);
     }
 }

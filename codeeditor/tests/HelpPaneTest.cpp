@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -55,6 +60,16 @@ struct HelpPaneFixture : testing::Test {
             pPane->WaitForPage(20ms);
             wxTheApp->Yield();
         }
+    }
+
+    template <typename Done>
+    bool PumpUntil(Done done, std::chrono::milliseconds limit = 10s)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            Pump(20ms);
+        }
+        return done();
     }
 
     std::string HelpBody() { return pPane->RunScript("document.getElementById('help_body').innerHTML").value_or("?"); }
@@ -128,6 +143,64 @@ TEST_F(HelpPane, ShowsItsPageUntilTheFirstHelpAndThenExactlyEachFragment)
     EXPECT_NE(pPane->RunScript("document.getElementById('help_body').textContent").value_or("?").find(
                   "dev.ev (текущий файл)"),
               std::string::npos);
+}
+
+// A listening socket on this machine that counts who comes to it.
+struct CountingListener {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int nPort = 0;
+    int nComers = 0;
+    CountingListener()
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd, 8) == 0 && ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            nPort = ntohs(address.sin_port);
+        }
+    }
+    ~CountingListener() { ::close(fd); }
+    void Count()
+    {
+        for (int client; (client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
+            ++nComers;
+            ::close(client);
+        }
+    }
+};
+
+// A description from someone else's profile fetches nothing: the viewer's address, the time and the
+// macro viewed stay here. Each new help starts at its top.
+TEST_F(HelpPane, ADescriptionLoadsNothingFromOutsideAndNewHelpShowsFromItsTop)
+{
+    CountingListener listener;
+    ASSERT_GT(listener.nPort, 0);
+    ASSERT_TRUE(pPane->WaitForPage(20s));
+    const std::string remote = "http://127.0.0.1:" + std::to_string(listener.nPort);
+    for (const std::string& fragment :
+         {"<img src=\"" + remote + "/pixel.png\">", "<link rel=stylesheet href=\"" + remote + "/s.css\">",
+          "<div style=\"background-image: url(" + remote + "/bg.png)\">x</div>",
+          "<video src=\"" + remote + "/v.mp4\" autoplay></video>", "<iframe src=\"" + remote + "/f.html\"></iframe>",
+          "<object data=\"" + remote + "/o.swf\"></object>"}) {
+        ASSERT_TRUE(pPane->SetHelpContent(fragment)) << fragment;
+    }
+    Pump(1s);
+    listener.Count();
+    EXPECT_EQ(listener.nComers, 0);
+    EXPECT_TRUE(pPane->SetHelpContent("<img id=\"inline\" src=\"data:image/gif;base64,"
+                                      "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7\">"));
+    EXPECT_TRUE(PumpUntil([&] {
+        return pPane->RunScript("String(document.getElementById('inline').naturalWidth)").value_or("") == "1";
+    })) << "an inline picture shows";
+
+    const std::string tall = "<h1>top</h1>" + std::string(200, 'x') + "<div style=\"height:3000px\"></div>";
+    ASSERT_TRUE(pPane->SetHelpContent(tall));
+    ASSERT_TRUE(pPane->RunScript("window.scrollTo(0, 1000); 1"));
+    EXPECT_NE(pPane->RunScript("String(window.scrollY)").value_or("0"), "0");
+    ASSERT_TRUE(pPane->SetHelpContent(tall + "<p>other</p>"));
+    EXPECT_EQ(pPane->RunScript("String(window.scrollY)").value_or("?"), "0");
 }
 
 TEST_F(HelpPane, ScriptsInADescriptionNeverRun)

@@ -45,7 +45,7 @@ struct ExampleDocument final : IFormDocument {
 };
 
 struct NoOwner final : IFormOwner {
-    bool ApplyForm() override { return true; }
+    FormApplyResult ApplyForm() override { return FORM_APPLIED; }
     void ProgramFile(const std::string&) override {}
 };
 

@@ -4,33 +4,47 @@
 #include "form/FormEditorDialog.h"
 #include "form/FormPrompts.h"
 
-bool ApplyFormValues(CFormEditorDialog& form, IFormCodeEditor* pEditor)
+FormApplyResult ApplyFormValues(CFormEditorDialog& form, IFormCodeEditor* pEditor)
 {
     IFormDocument* pDoc = form.GetDocument();
     if (!pDoc) {
-        return false;
+        return FORM_NOT_WRITTEN;
     }
     // A prompt or a slow page lets the event loop run: an apply asked for meanwhile writes nothing.
     static bool s_bApplying = false;
     if (s_bApplying) {
-        return false;
+        return FORM_BUSY;
     }
     s_bApplying = true;
     struct Done {
         ~Done() { s_bApplying = false; }
     } done;
 
+    // A filled page that has stopped answering holds the user's values where nothing can read them.
+    const auto lost = [&] { return form.IsFormFilled() && !form.IsAnswering(); };
+    if (lost()) {
+        return FORM_NOT_ANSWERING;
+    }
     const std::string oldText = pDoc->GetFormText();
     std::vector<char32_t> removed;
-    if (!form.CollectForm(false, &removed)) {
+    const bool bClean = form.CollectForm(false, &removed);
+    if (lost()) {
+        pDoc->GetFormText() = oldText;
+        return FORM_NOT_ANSWERING;
+    }
+    if (!bClean) {
         if (FormPrompts().MessageBox(ForbiddenCharsPrompt(removed), FORM_PROMPT_YES_NO) != FORM_ANSWER_YES) {
-            return false;
+            return FORM_DECLINED;
         }
         form.CollectForm(true);
+        if (lost()) {
+            pDoc->GetFormText() = oldText;
+            return FORM_NOT_ANSWERING;
+        }
     }
     if (!pEditor) {
         pDoc->GetFormText() = oldText;
-        return false;
+        return FORM_NOT_WRITTEN;
     }
     if (!pEditor->SetText(pDoc->GetFormText())) {
         // The editor keeps its text: so does the document, and the form keeps what the user typed.
@@ -38,11 +52,11 @@ bool ApplyFormValues(CFormEditorDialog& form, IFormCodeEditor* pEditor)
         FormPrompts().MessageBox("Значения формы не записаны: текст профиля стал бы длиннее, "
                                  "чем вмещает редактор.",
                                  FORM_PROMPT_OK);
-        return false;
+        return FORM_NOT_WRITTEN;
     }
     // The editor drops what it never holds; its text is the one the tags are made from.
     pDoc->GetFormText() = pEditor->GetText();
     pEditor->CheckProfile();
     form.FillForm();
-    return true;
+    return FORM_APPLIED;
 }

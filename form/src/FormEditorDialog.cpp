@@ -14,6 +14,7 @@
 #include "form/FormPaths.h"
 #include "form/FormPrompts.h"
 #include "form/HtmlText.h"
+#include "form/WorkGuard.h"
 
 namespace fs = std::filesystem;
 
@@ -76,14 +77,17 @@ std::string FindFormPage(const std::string& profilePath)
     return {};
 }
 
-// The page's elements as the binding reaches them, each looked up once per load.
+// The page's elements as the binding reaches them. An element found once is used while it is still
+// in the page's document; one the page has taken out (a rebuilt part of the page) is looked up
+// again by its name, so that what the user sees is what is read and written.
 class CFormEditorDialog::CPageElements final : public IFormElements {
 public:
     explicit CPageElements(CFormEditorDialog& dialog) : m_dialog(dialog) {}
 
     bool FindElement(const std::string& name, std::string& tagName, std::string& inputType) override
     {
-        const Cached* cached = Element(name);
+        // The kind found first; an element since replaced is checked for its kind when it is used.
+        const Cached* cached = Element(name, false);
         if (!cached) {
             return false;
         }
@@ -93,8 +97,7 @@ public:
     }
     bool GetValue(const std::string& name, std::string& value) override
     {
-        const Cached* cached = Element(name);
-        const auto answer = cached ? m_dialog.GetValueUtf8(cached->element) : std::nullopt;
+        const auto answer = Call(name, [&](const HtmlElement& element) { return m_dialog.GetValueUtf8(element); });
         if (!answer) {
             return false;
         }
@@ -103,13 +106,13 @@ public:
     }
     bool SetValue(const std::string& name, const std::string& value) override
     {
-        const Cached* cached = Element(name);
-        return cached && m_dialog.SetValueUtf8(cached->element, value);
+        return Call(name, [&](const HtmlElement& element) {
+                   return m_dialog.SetValueUtf8(element, value) ? std::optional<bool>(true) : std::nullopt;
+               }).has_value();
     }
     bool GetChecked(const std::string& name, bool& checked) override
     {
-        const Cached* cached = Element(name);
-        const auto answer = cached ? m_dialog.CHtmlHost::GetChecked(cached->element) : std::nullopt;
+        const auto answer = Call(name, [&](const HtmlElement& element) { return m_dialog.CHtmlHost::GetChecked(element); });
         if (!answer) {
             return false;
         }
@@ -118,9 +121,11 @@ public:
     }
     bool SetChecked(const std::string& name, bool checked) override
     {
-        const Cached* cached = Element(name);
-        return cached && m_dialog.CHtmlHost::SetChecked(cached->element, checked);
+        return Call(name, [&](const HtmlElement& element) {
+                   return m_dialog.CHtmlHost::SetChecked(element, checked) ? std::optional<bool>(true) : std::nullopt;
+               }).has_value();
     }
+    bool WasSetByUser(const std::string& name) override { return m_dialog.m_userSet.contains(name); }
 
 private:
     struct Cached {
@@ -129,13 +134,41 @@ private:
         std::string strType;
     };
 
-    const Cached* Element(const std::string& name)
+    // One call on the element of that name; when it fails, once more on the element looked up
+    // anew (of the same kind: a call is made for the kind found).
+    template <typename Do>
+    auto Call(const std::string& name, Do call) -> decltype(call(HtmlElement{}))
+    {
+        const Cached* cached = Element(name, false);
+        if (!cached) {
+            return std::nullopt;
+        }
+        if (auto answer = call(cached->element)) {
+            return answer;
+        }
+        const Cached before = *cached;
+        cached = Element(name, true);
+        if (!cached || cached->strTag != before.strTag || cached->strType != before.strType) {
+            return std::nullopt;
+        }
+        return call(cached->element);
+    }
+
+    const Cached* Element(const std::string& name, bool bAgain)
     {
         if (m_nLoad != m_dialog.m_nLoad) {
             m_elements.clear();
             m_nLoad = m_dialog.m_nLoad;
         }
         auto it = m_elements.find(name);
+        if (bAgain && it != m_elements.end()) {
+            // Nothing is looked up in a page that does not answer.
+            if (!m_dialog.IsAnswering()) {
+                return nullptr;
+            }
+            m_elements.erase(it);
+            it = m_elements.end();
+        }
         if (it == m_elements.end()) {
             std::optional<Cached> found;
             if (const auto element = m_dialog.CHtmlHost::FindElement(Utf8ToCp1251(name))) {
@@ -160,20 +193,25 @@ CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFo
       m_pDoc(pDoc),
       m_pOwner(pOwner),
       m_pElements(std::make_unique<CPageElements>(*this)),
-      m_editTimer(this, wxWindow::NewControlId())
+      m_editTimer(this, wxWindow::NewControlId()),
+      m_loadBound(this, wxWindow::NewControlId()),
+      m_completeLater(this, wxWindow::NewControlId())
 {
     Bind(wxEVT_TIMER, &CFormEditorDialog::OnEditTimer, this, m_editTimer.GetId());
-    SetUserInputHandler([this] { OnUserInput(); });
+    Bind(wxEVT_TIMER, &CFormEditorDialog::OnLoadBound, this, m_loadBound.GetId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_strCompleteLater) {
+            const std::string url = *m_strCompleteLater;
+            m_strCompleteLater.reset();
+            OnDocumentComplete(url);
+        }
+    }, m_completeLater.GetId());
+    SetUserInputHandler([this](const std::vector<std::string>& names) { OnUserInput(names); });
     // The engine's signals only take note or post: applying, filling, boxes and commands run
     // from the event loop.
     SetNavigationPolicy([this](const HtmlNavigationRequest& request) { return DecideNavigation(request); });
-    SetBeforeNavigateHandler([this](const std::string& url) { OnBeforeNavigate(url); });
-    SetLoadStartedHandler([this](const std::string&) {
-        ++m_nLoad;
-        m_bLoading = true;
-        m_binding.PageLoadStarted();
-        ForgetUserEdits();
-    });
+    SetBeforeNavigateHandler([this](const std::string& url) { return OnBeforeNavigate(url); });
+    SetLoadCommittedHandler([this](const std::string&) { OnLoadCommitted(); });
     SetDocumentCompleteHandler([this](const std::string& url) {
         const uint64_t nLoad = ++m_nLoad;
         CallAfter([this, nLoad, url] {
@@ -186,17 +224,19 @@ CFormEditorDialog::CFormEditorDialog(wxWindow* pParent, IFormDocument* pDoc, IFo
     SetContextMenuHook([](const HtmlContextTarget& target) {
         return target.strTagName == "INPUT" || target.strTagName == "TEXTAREA";
     });
-    BindClick("ct_programming", [this](const HtmlElement&) { CallAfter([this] { OnProgramming(); }); });
-    BindClick("ct_programming_ex", [this](const HtmlElement& element) {
-        CallAfter([this, element] { OnProgrammingEx(element); });
+    BindClick("ct_programming", [this](const HtmlClick& click) { CallAfter([this, click] { OnProgramming(click); }); });
+    BindClick("ct_programming_ex", [this](const HtmlClick& click) {
+        CallAfter([this, click] { OnProgrammingEx(click); });
     });
-    BindClick("ct_save", [this](const HtmlElement&) { CallAfter([this] { OnSaveClicked(); }); });
+    BindClick("ct_save", [this](const HtmlClick& click) { CallAfter([this, click] { OnSaveClicked(click); }); });
 }
 
 CFormEditorDialog::~CFormEditorDialog()
 {
-    m_editTimer.Stop();
-    wxWindow::UnreserveControlId(m_editTimer.GetId());
+    for (wxTimer* timer : {&m_editTimer, &m_loadBound, &m_completeLater}) {
+        timer->Stop();
+        wxWindow::UnreserveControlId(timer->GetId());
+    }
 }
 
 void CFormEditorDialog::ShowResourcePage(int nId)
@@ -204,6 +244,8 @@ void CFormEditorDialog::ShowResourcePage(int nId)
     // A completion of the page before, still queued, must not mark this one loaded.
     ++m_nLoad;
     m_bPageLoaded = false;
+    m_loadBound.Stop();
+    m_strCompleteLater.reset();
     ForgetUserEdits();
     LoadResourcePage(nId);
 }
@@ -212,9 +254,36 @@ void CFormEditorDialog::ShowFormFile(const std::string& pagePath)
 {
     ++m_nLoad;
     m_bPageLoaded = false;
+    m_strCompleteLater.reset();
     ForgetUserEdits();
     Disable();
     Navigate(pagePath);
+    StartLoadBound();
+}
+
+void CFormEditorDialog::StartLoadBound()
+{
+    m_nBoundFrom = m_nCompleted;
+    m_loadBound.StartOnce(FORM_LOAD_BOUND_MS);
+}
+
+void CFormEditorDialog::OnLoadBound(wxTimerEvent&)
+{
+    if (m_nCompleted != m_nBoundFrom) {
+        return;
+    }
+    // Not inside other work or a call into this page: a moment later.
+    if (CWorkGuard::IsBusy() || IsCalling()) {
+        m_loadBound.StartOnce(200);
+        return;
+    }
+    // A page that never finishes loading (a script that runs for ever) would keep the pane blank
+    // and disabled and a processor busy: it is stopped, and the pane says so.
+    TerminatePage();
+    m_bLoading = false;
+    m_binding.PageLoadStarted();
+    ShowResourcePage(FORM_PAGE_NOT_LOADED);
+    Enable();
 }
 
 void CFormEditorDialog::ShowProfileForm(bool bProfileHasErrors)
@@ -243,6 +312,7 @@ void CFormEditorDialog::FillForm()
 void CFormEditorDialog::ForgetUserEdits()
 {
     m_editTimer.Stop();
+    m_userSet.clear();
     m_strTextToWrite.reset();
     if (m_bUserEdited) {
         m_bUserEdited = false;
@@ -263,11 +333,12 @@ std::optional<std::string> CFormEditorDialog::GetTextToWrite() const
     return m_strTextToWrite;
 }
 
-void CFormEditorDialog::OnUserInput()
+void CFormEditorDialog::OnUserInput(const std::vector<std::string>& names)
 {
     if (!m_binding.IsPageFilled()) {
         return;
     }
+    m_userSet.insert(names.begin(), names.end());
     // Counts as a change at once, so that Save is never off for an edit; the exact answer follows.
     const bool bWasKnown = !m_bUserEdited || m_strTextToWrite;
     m_bUserEdited = true;
@@ -280,8 +351,8 @@ void CFormEditorDialog::OnUserInput()
 
 void CFormEditorDialog::OnEditTimer(wxTimerEvent&)
 {
-    // Not inside another call's wait for an engine: try again a moment later.
-    if (CHtmlHost::IsWaiting()) {
+    // Not inside another call's wait for an engine, nor inside other work: try again a moment later.
+    if (CHtmlHost::IsWaiting() || CWorkGuard::IsBusy()) {
         m_editTimer.StartOnce(kCollectAfterEditMs);
         return;
     }
@@ -374,17 +445,44 @@ bool CFormEditorDialog::IsProfilePageShown() const
            (page == Resolved(GetFormMhtPath(profile)) || page == Resolved(GetFormHtmlPath(profile)));
 }
 
-void CFormEditorDialog::OnBeforeNavigate(const std::string& url)
+bool CFormEditorDialog::OnBeforeNavigate(const std::string& url)
 {
     if (m_bPageLoaded && !IsSameFile(m_strLastUrl, url) && m_pOwner) {
+        // Not inside other work (a save that asks, say): the page stays as it is.
+        CWorkGuard work;
+        if (!work.IsFree()) {
+            return false;
+        }
         m_pOwner->ApplyForm();
     }
     Refresh();
     Update();
+    return true;
 }
 
-void CFormEditorDialog::OnDocumentComplete(const std::string&)
+void CFormEditorDialog::OnLoadCommitted()
 {
+    // The new document has replaced the page: its elements are unbound until it is filled.
+    ++m_nLoad;
+    m_bLoading = true;
+    m_strCompleteLater.reset();
+    m_binding.PageLoadStarted();
+    ForgetUserEdits();
+    if (!m_loadBound.IsRunning()) {
+        StartLoadBound();
+    }
+}
+
+void CFormEditorDialog::OnDocumentComplete(const std::string& url)
+{
+    ++m_nCompleted;
+    m_loadBound.Stop();
+    // Filled once the work in progress (a save that asks, say) is over.
+    if (CWorkGuard::IsBusy() || CHtmlHost::IsWaiting()) {
+        m_strCompleteLater = url;
+        m_completeLater.StartOnce(50);
+        return;
+    }
     // Every completed load is filled, also one of the page shown before (a reload).
     m_bLoading = false;
     FillForm();
@@ -424,30 +522,35 @@ void CFormEditorDialog::SendCommand(int nId)
     GetEventHandler()->QueueEvent(pEvent);
 }
 
-void CFormEditorDialog::OnProgramming()
+void CFormEditorDialog::OnProgramming(const HtmlClick& click)
 {
-    if (IsProfilePageShown()) {
+    if (click.bTrusted && IsProfilePageShown()) {
         SendCommand(ID_TOOLS_PROGRAMMING);
     }
 }
 
-void CFormEditorDialog::OnSaveClicked()
+void CFormEditorDialog::OnSaveClicked(const HtmlClick& click)
 {
-    if (IsProfilePageShown()) {
+    if (click.bTrusted && IsProfilePageShown()) {
         SendCommand(ID_FILE_SAVE);
     }
 }
 
-void CFormEditorDialog::OnProgrammingEx(const HtmlElement& element)
+void CFormEditorDialog::OnProgrammingEx(const HtmlClick& click)
 {
-    if (!IsProfilePageShown()) {
+    if (!click.bTrusted || !IsProfilePageShown()) {
+        return;
+    }
+    CWorkGuard work;
+    if (!work.IsFree()) {
         return;
     }
     wxBusyCursor wait;
-    const std::string name = Cp1251ToUtf8(GetAttribute(element, "ct_file").value_or(""));
+    const auto file = click.attributes.find("ct_file");
+    const std::string name = Cp1251ToUtf8(file == click.attributes.end() ? std::string() : file->second);
     const std::string folder = ProfileFolder();
-    const fs::path file = folder.empty() || name.empty() ? fs::path() : Resolved(fs::path(folder) / name);
-    if (file.empty() || !IsRegularFile(file) || !IsInside(file, folder)) {
+    const fs::path path = folder.empty() || name.empty() ? fs::path() : Resolved(fs::path(folder) / name);
+    if (path.empty() || !IsRegularFile(path) || !IsInside(path, folder)) {
         FormPrompts().MessageBox("Файл для программирования \"" + name +
                                      "\" не найден в папке профиля.\n\n"
                                      "Программировать можно только существующий файл из папки профиля.",
@@ -455,7 +558,7 @@ void CFormEditorDialog::OnProgrammingEx(const HtmlElement& element)
         return;
     }
     if (m_pOwner) {
-        m_pOwner->ProgramFile(file.string());
+        m_pOwner->ProgramFile(path.string());
     }
     Refresh();
     Update();

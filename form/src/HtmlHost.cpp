@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <wx/app.h>
 #include <wx/defs.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -24,12 +25,26 @@ constexpr const char* kClickMessage = "belvaneClick";
 constexpr const char* kLinkMessage = "belvaneLink";
 constexpr const char* kInputMessage = "belvaneInput";
 
-// Tells the host of every value the user changes; a script's changes are not trusted events.
+// Tells the host of every value the user changes, naming the element (its id and name; for a
+// radio button, those of its whole group, which it clears); a script's changes are not trusted
+// events.
 constexpr const char* kInputScript = R"JS(
 (function() {
   function told(ev) {
-    if (ev.isTrusted && window.webkit && window.webkit.messageHandlers.belvaneInput)
-      window.webkit.messageHandlers.belvaneInput.postMessage('');
+    if (!ev.isTrusted || !window.webkit || !window.webkit.messageHandlers.belvaneInput) return;
+    var names = [], t = ev.target;
+    function add(e) {
+      if (!e || e.nodeType !== 1) return;
+      var id = e.getAttribute('id'), name = e.getAttribute('name');
+      if (id) names.push(id);
+      if (name) names.push(name);
+    }
+    add(t);
+    if (t && t.nodeType === 1 && String(t.type).toLowerCase() === 'radio' && t.getAttribute('name')) {
+      var group = document.getElementsByName(t.getAttribute('name'));
+      for (var i = 0; i < group.length; i++) if (group[i] !== t) add(group[i]);
+    }
+    window.webkit.messageHandlers.belvaneInput.postMessage(names.join('\u0001'));
   }
   document.addEventListener('input', told, true);
   document.addEventListener('change', told, true);
@@ -42,7 +57,8 @@ if (!window.__bh) {
   window.__bh = {
     els: [], chain: [], ctx: ['', ''],
     keep: function(e) { this.els.push(e); return this.els.length - 1; },
-    el: function(h) { var e = this.els[h]; if (!e) throw 'stale'; return e; },
+    // An element the page has since taken out of its document is not the one the user sees.
+    el: function(h) { var e = this.els[h]; if (!e || !e.isConnected) throw 'stale'; return e; },
     find: function(n) {
       var all = document.getElementsByTagName('*'), hit = null, count = 0;
       for (var i = 0; i < all.length; i++) {
@@ -62,14 +78,21 @@ if (!window.__bh) {
     keepClicked: function(i) { var e = this.chain[i]; if (!e) throw 'stale'; return this.keep(e); },
     context: function() { var c = this.ctx; this.ctx = ['', '']; return c[0] + '\u0001' + c[1]; }
   };
+  // Each element of the chain with its attributes as they are now, and whether the user clicked.
   document.addEventListener('click', function(ev) {
-    var ids = [], nodes = [];
+    var chain = [], nodes = [];
     for (var n = ev.target; n; n = n.parentNode) {
-      if (n.id) { ids.push(n.id); nodes.push(n); }
+      var id = n.nodeType === 1 ? n.getAttribute('id') : null;
+      if (id) {
+        var attrs = {};
+        for (var i = 0; i < n.attributes.length; i++) attrs[n.attributes[i].name] = String(n.attributes[i].value);
+        chain.push({id: String(id), attrs: attrs});
+        nodes.push(n);
+      }
     }
     __bh.chain = nodes;
-    if (ids.length && window.webkit && window.webkit.messageHandlers.belvaneClick)
-      window.webkit.messageHandlers.belvaneClick.postMessage(ids.join('\u0001'));
+    if (chain.length && window.webkit && window.webkit.messageHandlers.belvaneClick)
+      window.webkit.messageHandlers.belvaneClick.postMessage({trusted: ev.isTrusted === true, chain: chain});
     if (window.__bhLinksOutside) {
       for (var a = ev.target; a; a = a.parentNode) {
         if (a.nodeName === 'A' && a.href) {
@@ -125,13 +148,101 @@ gboolean OnDeadline(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-// Runs the main loop until done() or the time-out; false on time-out.
+// While any host waits for its engine, the user's keys, clicks and window closes are held back:
+// they would start work (a save, a close) inside the wait, under the feet of the work that waits.
+// They are delivered in their order once the outermost wait is over. Queued work (posted events,
+// CallAfter) waits as well; the engine's replies and timers run.
+class CInputHold {
+public:
+    CInputHold()
+    {
+        if (s_nDepth++ == 0) {
+            gdk_event_handler_set(Filter, nullptr, nullptr);
+            if (wxTheApp) {
+                wxTheApp->SuspendProcessingOfPendingEvents();
+            }
+        }
+    }
+    ~CInputHold()
+    {
+        if (s_nDepth > 1) {
+            --s_nDepth;
+            return;
+        }
+        // What has already arrived goes behind what was held, in order.
+        for (int i = 0; i < 64 && gdk_events_pending(); ++i) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        --s_nDepth;
+        gdk_event_handler_set(Dispatch, nullptr, nullptr);
+        if (wxTheApp) {
+            wxTheApp->ResumeProcessingOfPendingEvents();
+        }
+        std::vector<GdkEvent*> held;
+        held.swap(s_held);
+        for (GdkEvent* event : held) {
+            GdkDisplay* display = event->any.window ? gdk_window_get_display(event->any.window) : gdk_display_get_default();
+            gdk_display_put_event(display, event);
+            gdk_event_free(event);
+        }
+        if (wxTheApp) {
+            wxTheApp->WakeUpIdle();
+        }
+    }
+    CInputHold(const CInputHold&) = delete;
+    CInputHold& operator=(const CInputHold&) = delete;
+
+private:
+    static bool IsUserInput(const GdkEvent* event)
+    {
+        switch (event->type) {
+        case GDK_KEY_PRESS:
+        case GDK_KEY_RELEASE:
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_BUTTON_RELEASE:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+        case GDK_TOUCH_UPDATE:
+        case GDK_TOUCH_END:
+        case GDK_TOUCH_CANCEL:
+        case GDK_DELETE:
+            return true;
+        default:
+            return false;
+        }
+    }
+    static void Dispatch(GdkEvent* event, gpointer) { gtk_main_do_event(event); }
+    static void Filter(GdkEvent* event, gpointer)
+    {
+        if (IsUserInput(event)) {
+            // A modal box opened inside the wait still takes its answer (a menu does not).
+            GtkWidget* grab = gtk_grab_get_current();
+            GtkWidget* box = grab ? gtk_widget_get_toplevel(grab) : nullptr;
+            GtkWidget* target = gtk_get_event_widget(event);
+            const bool bIntoBox = box && GTK_IS_WINDOW(box) && gtk_window_get_modal(GTK_WINDOW(box)) && target &&
+                                  gtk_widget_get_toplevel(target) == box;
+            if (!bIntoBox) {
+                s_held.push_back(gdk_event_copy(event));
+                return;
+            }
+        }
+        gtk_main_do_event(event);
+    }
+
+    static inline int s_nDepth = 0;
+    static inline std::vector<GdkEvent*> s_held;
+};
+
+// Runs the main loop until done() or the time-out, with the user's input held; false on time-out.
 template <typename Done>
 bool Spin(Done done, std::chrono::milliseconds timeout)
 {
     if (done()) {
         return true;
     }
+    CInputHold hold;
     bool bExpired = false;
     const guint source = g_timeout_add(static_cast<guint>(std::max<int64_t>(0, timeout.count())), OnDeadline, &bExpired);
     while (!done() && !bExpired) {
@@ -209,6 +320,8 @@ struct CHtmlHost::Native {
     // Navigations waiting for the before-navigate handler.
     std::vector<WebKitPolicyDecision*> held;
     size_t nNextSeen = 0;
+    // Web processes the host ended itself, whose end is no news.
+    int nOwnTerminations = 0;
 
     // Every navigation and new window of the page. A new window never opens in the program: a
     // link with a target that the user clicks opens outside, as does any link the user clicks
@@ -216,10 +329,10 @@ struct CHtmlHost::Native {
     static gboolean DecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer data)
     {
-        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-            return FALSE;
-        }
         auto* host = static_cast<CHtmlHost*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            return DecideResponse(host, WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        }
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -258,76 +371,201 @@ struct CHtmlHost::Native {
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        if (host->m_onBeforeNavigate && host->m_options.bBeforeNavigateLater) {
-            // The navigation waits until the handler has run from the event loop.
-            host->m_pNative->held.push_back(WEBKIT_POLICY_DECISION(g_object_ref(decision)));
-            host->CallAfter([host, decision, url] {
-                auto& held = host->m_pNative->held;
-                const auto it = std::find(held.begin(), held.end(), decision);
-                if (it == held.end()) {
-                    return;
-                }
-                held.erase(it);
-                const std::shared_ptr<bool> alive = host->m_pNative->pAlive;
-                if (host->m_onBeforeNavigate) {
-                    host->m_onBeforeNavigate(url);
-                }
-                if (*alive) {
-                    webkit_policy_decision_use(decision);
-                }
-                g_object_unref(decision);
-            });
+        return FALSE;
+    }
+
+    // The response of a new main document: the page it replaces is still shown and reachable, so
+    // the before-navigate handler runs now. Frames inside the page never raise it, nor do the
+    // host's own loads (raised as they start).
+    static gboolean DecideResponse(CHtmlHost* host, WebKitResponsePolicyDecision* decision)
+    {
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+        const gchar* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        const std::string url = uri ? uri : "";
+        const bool bOwnLoad = !host->m_strPendingUrl.empty() && url == host->m_strPendingUrl;
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) || bOwnLoad ||
+            !host->m_onBeforeNavigate) {
+            return FALSE;
+        }
+        if (!host->m_options.bBeforeNavigateLater) {
+            if (host->m_onBeforeNavigate(url)) {
+                return FALSE;
+            }
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
             return TRUE;
         }
-        if (host->m_onBeforeNavigate) {
-            host->m_onBeforeNavigate(url);
-        }
-        return FALSE;
+        // The new document waits until the handler has run from the event loop.
+        WebKitPolicyDecision* held = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+        host->m_pNative->held.push_back(held);
+        host->CallAfter([host, held, url] {
+            auto& list = host->m_pNative->held;
+            const auto it = std::find(list.begin(), list.end(), held);
+            if (it == list.end()) {
+                return;
+            }
+            list.erase(it);
+            const std::shared_ptr<bool> alive = host->m_pNative->pAlive;
+            const bool bGo = !host->m_onBeforeNavigate || host->m_onBeforeNavigate(url);
+            if (*alive) {
+                if (bGo && webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(held))) {
+                    webkit_policy_decision_use(held);
+                } else {
+                    webkit_policy_decision_ignore(held);
+                }
+            }
+            g_object_unref(held);
+        });
+        return TRUE;
     }
 
     static void LoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data)
     {
         auto* host = static_cast<CHtmlHost*>(data);
-        if (event == WEBKIT_LOAD_STARTED && host->m_onLoadStarted) {
-            const gchar* uri = webkit_web_view_get_uri(view);
-            host->m_onLoadStarted(uri ? uri : "");
+        if (event != WEBKIT_LOAD_COMMITTED) {
+            return;
         }
+        // A new document: it answers until it does not.
+        host->m_bNotAnswering = false;
+        if (host->m_onLoadCommitted) {
+            const gchar* uri = webkit_web_view_get_uri(view);
+            host->m_onLoadCommitted(uri ? uri : "");
+        }
+    }
+
+    // Script dialogs never show and never hold the page: alert goes unseen, confirm is answered
+    // no, a prompt gets nothing, and "leave this page?" is answered yes (the form has been
+    // applied before the page goes).
+    static gboolean ScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer)
+    {
+        switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
+            break;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            break;
+        default:
+            break;
+        }
+        return TRUE;
+    }
+
+    // A page never prints or opens the print dialog.
+    static gboolean Print(WebKitWebView*, WebKitPrintOperation*, gpointer) { return TRUE; }
+
+    static void WebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data)
+    {
+        auto* host = static_cast<CHtmlHost*>(data);
+        if (host->m_pNative->nOwnTerminations > 0) {
+            --host->m_pNative->nOwnTerminations;
+            return;
+        }
+        // The page and what the user typed into it are gone.
+        host->m_bNotAnswering = true;
+    }
+
+    static std::string StringProperty(JSCValue* object, const char* name)
+    {
+        JSCValue* value = jsc_value_object_get_property(object, name);
+        std::string text;
+        if (value && jsc_value_is_string(value)) {
+            gchar* chars = jsc_value_to_string(value);
+            text = chars ? chars : "";
+            g_free(chars);
+        }
+        if (value) {
+            g_object_unref(value);
+        }
+        return text;
     }
 
     static void ScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
     {
         auto* host = static_cast<CHtmlHost*>(data);
-        gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-        const std::string ids = htmltext::FromEngine(text ? text : "");
-        g_free(text);
+        JSCValue* message = webkit_javascript_result_get_js_value(result);
+        if (!jsc_value_is_object(message)) {
+            return;
+        }
+        JSCValue* trusted = jsc_value_object_get_property(message, "trusted");
+        const bool bTrusted = trusted && jsc_value_is_boolean(trusted) && jsc_value_to_boolean(trusted);
+        if (trusted) {
+            g_object_unref(trusted);
+        }
+        JSCValue* chain = jsc_value_object_get_property(message, "chain");
+        if (!chain || !jsc_value_is_array(chain)) {
+            if (chain) {
+                g_object_unref(chain);
+            }
+            return;
+        }
+        JSCValue* length = jsc_value_object_get_property(chain, "length");
+        const int32_t nLength = length ? jsc_value_to_int32(length) : 0;
+        if (length) {
+            g_object_unref(length);
+        }
         // Innermost first: the first id of the chain that has a handler wins.
-        size_t start = 0;
-        for (int32_t index = 0; start <= ids.size(); ++index) {
-            const size_t end = std::min(ids.find('\x01', start), ids.size());
-            const std::string id = ids.substr(start, end - start);
+        std::optional<HtmlClick> click;
+        std::function<void(const HtmlClick&)> run;
+        for (int32_t index = 0; index < nLength && !click; ++index) {
+            JSCValue* node = jsc_value_object_get_property_at_index(chain, static_cast<guint>(index));
+            if (!node) {
+                continue;
+            }
+            const std::string id = htmltext::FromEngine(StringProperty(node, "id"));
             for (const auto& [boundId, handler] : host->m_clickHandlers) {
                 if (boundId != id) {
                     continue;
                 }
-                const auto handle = host->CallHelper("__bh.keepClicked(" + std::to_string(index) + ")");
-                if (handle && StartsWith(*handle, "I")) {
-                    const HtmlElement element{std::stoi(handle->substr(1)), host->m_nPage};
-                    const auto run = handler;
-                    run(element);
+                click.emplace();
+                click->bTrusted = bTrusted;
+                if (JSCValue* attrs = jsc_value_object_get_property(node, "attrs")) {
+                    gchar** names = jsc_value_is_object(attrs) ? jsc_value_object_enumerate_properties(attrs) : nullptr;
+                    for (gchar** name = names; name && *name; ++name) {
+                        click->attributes[*name] = htmltext::FromEngine(StringProperty(attrs, *name));
+                    }
+                    g_strfreev(names);
+                    g_object_unref(attrs);
                 }
-                return;
+                click->nIndex = index;
+                run = handler;
+                break;
+            }
+            g_object_unref(node);
+        }
+        g_object_unref(chain);
+        if (!click) {
+            return;
+        }
+        const std::shared_ptr<bool> alive = host->m_pNative->pAlive;
+        const auto handle = host->CallHelper("__bh.keepClicked(" + std::to_string(click->nIndex) + ")");
+        if (!*alive) {
+            return;
+        }
+        if (handle && StartsWith(*handle, "I")) {
+            click->element = HtmlElement{std::stoi(handle->substr(1)), host->m_nPage};
+        }
+        run(*click);
+    }
+
+    static void InputMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+    {
+        auto* host = static_cast<CHtmlHost*>(data);
+        if (!host->m_onUserInput) {
+            return;
+        }
+        gchar* text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
+        const std::string joined = text ? text : "";
+        g_free(text);
+        std::vector<std::string> names;
+        for (size_t start = 0; start < joined.size();) {
+            const size_t end = std::min(joined.find('\x01', start), joined.size());
+            if (end > start) {
+                names.push_back(joined.substr(start, end - start));
             }
             start = end + 1;
         }
-    }
-
-    static void InputMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer data)
-    {
-        auto* host = static_cast<CHtmlHost*>(data);
-        if (host->m_onUserInput) {
-            const auto run = host->m_onUserInput;
-            run();
-        }
+        const auto run = host->m_onUserInput;
+        run(names);
     }
 
     static void LinkMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
@@ -480,6 +718,14 @@ CHtmlHost::CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& op
     g_signal_connect(native.pView, "context-menu", G_CALLBACK(Native::ContextMenu), this);
     g_signal_connect(native.pView, "key-press-event", G_CALLBACK(Native::KeyPress), this);
     g_signal_connect(native.pView, "load-changed", G_CALLBACK(Native::LoadChanged), this);
+    for (const char* name : {"script-dialog", "print"}) {
+        g_signal_handlers_block_matched(native.pView,
+                                        static_cast<GSignalMatchType>(G_SIGNAL_MATCH_ID | G_SIGNAL_MATCH_DATA),
+                                        g_signal_lookup(name, WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, m_pWebView);
+    }
+    g_signal_connect(native.pView, "script-dialog", G_CALLBACK(Native::ScriptDialog), this);
+    g_signal_connect(native.pView, "print", G_CALLBACK(Native::Print), this);
+    g_signal_connect(native.pView, "web-process-terminated", G_CALLBACK(Native::WebProcessTerminated), this);
 
     m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlHost::OnLoaded, this);
 
@@ -490,6 +736,10 @@ CHtmlHost::CHtmlHost(wxWindow* pParent, wxWindowID id, const HtmlHostOptions& op
 
 CHtmlHost::~CHtmlHost()
 {
+    // A page that does not answer would outlive its view, busy.
+    if (m_bNotAnswering) {
+        TerminatePage();
+    }
     *m_pNative->pAlive = false;
     g_signal_handlers_disconnect_by_data(m_pNative->pView, this);
     g_signal_handlers_disconnect_by_data(m_pNative->pContent, this);
@@ -511,10 +761,29 @@ CHtmlHost::~CHtmlHost()
 
 bool CHtmlHost::LoadPage(const std::string& url, const std::function<void()>& load)
 {
+    // A page that does not answer would not let go of its web process: the next one starts anew.
+    if (m_bNotAnswering) {
+        TerminatePage();
+    }
+    m_bNotAnswering = false;
     m_strPendingUrl = url;
     m_bLoaded = false;
+    if (m_onBeforeNavigate) {
+        m_onBeforeNavigate(url);
+    }
     load();
     return true;
+}
+
+void CHtmlHost::TerminatePage()
+{
+    ++m_pNative->nOwnTerminations;
+    webkit_web_view_terminate_web_process(m_pNative->pView);
+}
+
+bool CHtmlHost::ScrollToTop()
+{
+    return RunScript("window.scrollTo(0, 0); true").has_value();
 }
 
 bool CHtmlHost::LoadResourcePage(int nId)
@@ -551,7 +820,7 @@ bool CHtmlHost::WaitForPage(std::chrono::milliseconds timeout)
     return bLoaded && *alive;
 }
 
-void CHtmlHost::SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler)
+void CHtmlHost::SetBeforeNavigateHandler(std::function<bool(const std::string& url)> handler)
 {
     m_onBeforeNavigate = std::move(handler);
 }
@@ -561,9 +830,9 @@ void CHtmlHost::SetNavigationPolicy(std::function<HtmlNavigation(const HtmlNavig
     m_navigationPolicy = std::move(policy);
 }
 
-void CHtmlHost::SetLoadStartedHandler(std::function<void(const std::string& url)> handler)
+void CHtmlHost::SetLoadCommittedHandler(std::function<void(const std::string& url)> handler)
 {
-    m_onLoadStarted = std::move(handler);
+    m_onLoadCommitted = std::move(handler);
 }
 
 void CHtmlHost::SetDocumentCompleteHandler(std::function<void(const std::string& url)> handler)
@@ -609,7 +878,7 @@ void CHtmlHost::OpenOutside(const std::string& url)
     });
 }
 
-void CHtmlHost::SetUserInputHandler(std::function<void()> handler)
+void CHtmlHost::SetUserInputHandler(std::function<void(const std::vector<std::string>& names)> handler)
 {
     m_onUserInput = std::move(handler);
 }
@@ -619,7 +888,7 @@ void CHtmlHost::SetLinkOpener(std::function<void(const std::string& url)> opener
     m_linkOpener = std::move(opener);
 }
 
-void CHtmlHost::BindClick(std::string_view id, std::function<void(const HtmlElement&)> handler)
+void CHtmlHost::BindClick(std::string_view id, std::function<void(const HtmlClick&)> handler)
 {
     std::erase_if(m_clickHandlers, [&](const auto& binding) { return binding.first == id; });
     if (handler) {
@@ -639,15 +908,24 @@ void CHtmlHost::SetKeyFilter(std::function<bool(const HtmlKey&)> filter)
 
 std::optional<std::string> CHtmlHost::RunScript(const std::string& script)
 {
+    // One time-out per page: after it every call fails at once until another page loads.
+    if (m_bNotAnswering) {
+        return std::nullopt;
+    }
     auto evaluation = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(m_pNative->pView, script.data(), static_cast<gssize>(script.size()), kWorld,
                                         nullptr, nullptr, OnEvaluated, new std::shared_ptr<Evaluation>(evaluation));
     const std::shared_ptr<bool> alive = m_pNative->pAlive;
     ++s_nWaiting;
+    ++m_nCalling;
     const bool bDone = Spin([&] { return evaluation->bDone; }, m_options.timeout);
     --s_nWaiting;
+    if (*alive) {
+        --m_nCalling;
+    }
     if (!bDone && *alive) {
         ++m_nTimeouts;
+        m_bNotAnswering = true;
     }
     if (!bDone || !*alive || !evaluation->bOk) {
         return std::nullopt;

@@ -7,12 +7,14 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <gtest/gtest.h>
@@ -151,7 +153,7 @@ struct TestOwner final : IFormOwner {
     int nApplied = 0;
     std::vector<std::string> programmed;
 
-    bool ApplyForm() override
+    FormApplyResult ApplyForm() override
     {
         ++nApplied;
         return ApplyFormValues(*pForm, pEditor);
@@ -261,17 +263,70 @@ struct FormFixture : testing::Test {
         return "(document.getElementById('" + id + "') || document.getElementsByName('" + id + "')[0])";
     }
 
-    // What a user does: types into an element, or ticks one, as the page sees it.
+    // What a user does: types into an element (through the engine's own editing, whose input
+    // events are trusted as typed keys are), or clicks one with the real mouse.
     void UserSets(const std::string& id, const std::string& jsValue)
     {
-        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = " + jsValue +
-                                   "; e.dispatchEvent(new Event('input')); 1"))
+        // The command edits where the page's focus is: the view takes it first.
+        form.GetWebView()->SetFocus();
+        Pump(20ms);
+        ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
+                                 "var v = " + jsValue + "; (v === '' ? document.execCommand('delete') :"
+                                 "document.execCommand('insertText', false, v))")
+                      .value_or("?"),
+                  "true")
             << id;
+        Pump(50ms);
     }
-    void UserTicks(const std::string& id, bool bChecked)
+    static std::string JsQuoted(const std::string& ascii) { return "'" + ascii + "'"; }
+    // What a user can do to any element: type into a text field, pick a list's option with the
+    // keyboard (typing its first character), nothing at all to a hidden input, a button or a div.
+    void UserEdits(const std::string& id, const std::string& value, const std::string& jsValue)
     {
-        ASSERT_TRUE(form.RunScript(Js(id) + ".checked = " +
-                                   (bChecked ? "true" : "false") + "; 1"));
+        const std::string kind = form.RunScript("var e = " + Js(id) + "; e.tagName + ' ' + (e.type || '')").value_or("?");
+        if (kind.starts_with("SELECT")) {
+            s_pFrame->Raise();
+            form.GetWebView()->SetFocus();
+            Pump(50ms);
+            const int steps = std::atoi(form.RunScript("var e = " + Js(id) + "; e.focus(); var t = -1;"
+                                                       "for (var i = 0; i < e.options.length; ++i) if (e.options[i].value === " +
+                                                       JsQuoted(value) + ") t = i; t - e.selectedIndex")
+                                            .value_or("0")
+                                            .c_str());
+            // The list opens under a real click; the keys move through it and Return picks.
+            UserClicks(id);
+            wxUIActionSimulator sim;
+            for (int i = 0; i < std::abs(steps); ++i) {
+                sim.Char(steps > 0 ? WXK_DOWN : WXK_UP);
+                Pump(30ms);
+            }
+            sim.Char(WXK_RETURN);
+            Pump(300ms);
+        } else if (kind == "INPUT text" || kind == "INPUT password" || kind.starts_with("TEXTAREA")) {
+            UserSets(id, jsValue);
+        }
+    }
+    void UserClicks(const std::string& id) { UserClicksOn(Js(id)); }
+    void UserClicksOn(const std::string& jsElement)
+    {
+        wxUIActionSimulator sim;
+        s_pFrame->Raise();
+        const auto centre = form.RunScript("var e = " + jsElement + "; e.scrollIntoView(); var r = e.getBoundingClientRect(); "
+                                           "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
+        int x = 0;
+        int y = 0;
+        ASSERT_TRUE(centre && std::sscanf(centre->c_str(), "%d %d", &x, &y) == 2) << jsElement;
+        sim.MouseMove(form.GetWebView()->ClientToScreen(wxPoint(x, y)));
+        wxTheApp->Yield();
+        sim.MouseClick();
+        Pump(300ms);
+    }
+    // What a script of the page does: sets a value and says so with an event of its own.
+    void ScriptSets(const std::string& id, const std::string& jsValue)
+    {
+        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = " + jsValue +
+                                   "; e.dispatchEvent(new Event('input', {bubbles: true})); 1"))
+            << id;
     }
     std::string Shown(const std::string& id)
     {
@@ -286,8 +341,7 @@ struct FormFixture : testing::Test {
     }
     wxPoint ElementCentre(const std::string& id)
     {
-        const auto centre = form.RunScript("var r = document.getElementById('" + id +
-                                           "').getBoundingClientRect(); "
+        const auto centre = form.RunScript("var r = " + Js(id) + ".getBoundingClientRect(); "
                                            "Math.round(r.left + r.width / 2) + ' ' + Math.round(r.top + r.height / 2)");
         int x = 0;
         int y = 0;
@@ -365,7 +419,7 @@ TEST_F(FormDialog, TheBindingRulesThroughTheEngine)
 
     UserSets("SPEED", "'12'");
     UserSets("TITLE", "'xyz'");
-    UserTicks("FLAG1", false);
+    UserClicks("FLAG1");
     UserSets("PATH", "'a/b'");
     UserSets("NOTE", "'l1\\r\\nl2\\r\\n'");
     UserSets("ORPHAN", "'x'");
@@ -394,13 +448,13 @@ TEST_F(FormDialog, ApplyIsSilentWithoutCorrectionsAndOneUndoRevertsIt)
     ShowPage(folder.Write("dev.html", kBindingPage));
     const std::string before = doc.strText;
     s_pEditor->nChecks = 0;
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(doc.strText, before);
     EXPECT_FALSE(s_pEditor->CanUndo()) << "an unchanged text is no edit";
 
     UserSets("SPEED", "'12'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(s_pEditor->strText, doc.strText);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
@@ -420,7 +474,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     UserSets("PATH", "'{x}'");
 
     prompts.answers = {FORM_ANSWER_NO};
-    EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_DECLINED);
     ASSERT_EQ(prompts.asked.size(), 1u) << "one warning for all the values";
     EXPECT_EQ(prompts.asked[0], "Форма содержит недопустимые символы!\n\nСписок запрещённых символов: {}\"/\n\n"
                                 "Будут удалены: «✓» (U+2713), «\"», «{», «}»\n\n"
@@ -431,7 +485,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     EXPECT_EQ(Shown("TITLE"), "\"") << "the form keeps what the user typed";
 
     prompts.answers = {FORM_ANSWER_YES};
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(prompts.asked.size(), 2u) << "the same warning the next time";
     EXPECT_NE(doc.strText.find("TITLE {\"\"}"), std::string::npos);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
@@ -449,21 +503,21 @@ TEST_F(FormDialog, TheEditorAndTheDocumentNeverDisagree)
 
     // Control characters typed into a text area are dropped before they reach either.
     UserSets("NOTE", "'a\\u0001b\\u0007'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_NE(doc.strText.find("NOTE {ab}"), std::string::npos);
     EXPECT_EQ(s_pEditor->strText, doc.strText);
 
     // A value the editor cannot hold: both keep their text and the form keeps the value.
     const std::string applied = doc.strText;
     UserSets("SPEED", "'9'.repeat(" + std::to_string(kEditorCapacity) + ")");
-    EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_NOT_WRITTEN);
     EXPECT_EQ(doc.strText, applied);
     EXPECT_EQ(s_pEditor->strText, applied);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_NE(prompts.asked[0].find("не записаны"), std::string::npos);
     EXPECT_EQ(Shown("SPEED").size(), kEditorCapacity);
 
-    EXPECT_FALSE(ApplyFormValues(form, nullptr)) << "no editor, nothing written";
+    EXPECT_EQ(ApplyFormValues(form, nullptr), FORM_NOT_WRITTEN) << "no editor, nothing written";
     EXPECT_EQ(doc.strText, applied);
 }
 
@@ -475,22 +529,22 @@ TEST_F(FormDialog, ValuesAreUnboundUntilThisLoadWasFilled)
 
     // Applied before the page has completed: its defaults are no user's values.
     form.ShowFormFile(page);
-    EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, before);
     PumpUntil([&] { return form.CHtmlHost::IsPageLoaded(); });
-    EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, before) << "completed but not yet filled";
     ASSERT_TRUE(WaitFilled());
     EXPECT_EQ(Shown("SPEED"), "5");
 
     // Applied twice in quick succession, the page shown again in between (form, code, form).
     UserSets("SPEED", "'12'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     form.ShowResourcePage(FORM_PAGE_LOADING);
     form.ShowFormFile(page);
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     ASSERT_TRUE(WaitFilled());
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
     EXPECT_EQ(doc.strText.find("page default"), std::string::npos);
     EXPECT_EQ(Shown("SPEED"), "12");
@@ -503,18 +557,20 @@ TEST_F(FormDialog, APageThatReloadsItselfIsFilledAgain)
         "dev.html",
         "<html><body><input id=\"SPEED\" value=\"page default\">"
         "<script>if (location.hash !== '#again') setTimeout(function() {"
-        " location.hash = 'again'; location.reload(); }, 300);</script></body></html>");
+        " location.hash = 'again'; location.reload(); }, 300);"
+        // The reloaded page takes a while to finish, so that the time it is unbound can be seen.
+        " else { var t = Date.now(); while (Date.now() - t < 600) {} }</script></body></html>");
     ShowPage(page);
     // The first fill, then the reload: unbound until the new load is filled again.
     ASSERT_TRUE(PumpUntil([&] { return !form.IsFormFilled(); }, 5s));
-    EXPECT_TRUE(ApplyFormValues(form, s_pEditor));
+    EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, "SPEED {5}\n");
     EXPECT_FALSE(form.IsFormFilled()) << "applying does not fill a page that is still loading";
     ASSERT_TRUE(WaitFilled());
     EXPECT_EQ(Shown("SPEED"), "5");
     EXPECT_EQ(owner.nApplied, 0) << "a reload of the same page applies nothing";
     UserSets("SPEED", "'7'");
-    ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
+    ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
     EXPECT_EQ(doc.strText, "SPEED {7}\n");
     Pump(500ms);
     EXPECT_EQ(Shown("SPEED"), "7") << "reloaded once only";
@@ -633,9 +689,12 @@ TEST_F(FormDialog, TheBindingCasesThroughTheEngine)
         }
         for (const auto& [id, value] : c.edits) {
             if (isCheck(id)) {
-                UserTicks(id, value == "1");
+                // A real click toggles a box; only the user's own changes are written.
+                if ((Shown(id) == "on") != (value == "1")) {
+                    UserClicks(id);
+                }
             } else {
-                UserSets(id, JsString(value));
+                UserEdits(id, value, JsString(value));
             }
         }
         const std::string before = doc.strText;
@@ -701,13 +760,19 @@ TEST_F(FormDialog, ControlElementsAndTheFileTheyMayProgram)
     page += "<button id=\"ct_programming_ex\">none</button></body></html>";
     page = folder.Write("dev.html", page);
     ShowPage(page);
+    // A script's clicks are no user's: nothing is saved or programmed.
     Click("ct_programming");
     Click("ct_save");
+    ASSERT_TRUE(form.RunScript("document.querySelectorAll('[id=ct_programming_ex]')[0].click(); 1"));
+    Pump(300ms);
+    EXPECT_TRUE(s_commands.empty());
+    EXPECT_TRUE(owner.programmed.empty());
+
+    UserClicks("ct_programming");
+    UserClicks("ct_save");
     EXPECT_EQ(s_commands, (std::vector<int>{ID_TOOLS_PROGRAMMING, ID_FILE_SAVE}));
     for (int i = 0; i < 7; ++i) {
-        ASSERT_TRUE(form.RunScript("document.querySelectorAll('[id=ct_programming_ex]')[" + std::to_string(i) +
-                                   "].click(); 1"));
-        Pump(200ms);
+        UserClicksOn("document.querySelectorAll('[id=ct_programming_ex]')[" + std::to_string(i) + "]");
     }
     EXPECT_EQ(owner.programmed,
               (std::vector<std::string>{evc, fs::weakly_canonical(folder.path / "sub dir/other.evc").string()}));
@@ -762,7 +827,7 @@ TEST_F(FormDialog, TheFormStaysOnPagesOfTheProfilesFolder)
     EXPECT_EQ(owner.nApplied, 1);
     EXPECT_EQ(doc.strText, "SPEED {12}\n");
     EXPECT_EQ(Shown("SPEED"), "12");
-    Click("ct_save");
+    UserClicks("ct_save");
     EXPECT_TRUE(s_commands.empty()) << "only the profile's own page reaches the program";
 }
 
@@ -825,6 +890,164 @@ TEST_F(FormDialog, TheExampleFormsFillFromTheExampleProfile)
         ASSERT_TRUE(form.CollectForm(false));
         EXPECT_EQ(doc.strText, text) << page << ": an untouched form writes the text back unchanged";
     }
+}
+
+// Pages that do what pages from other people do. None of them may make the form write what the
+// user did not set, lose what the user did set, wait more than once for a page that does not
+// answer, or leave the pane unusable.
+TEST_F(FormDialog, HostilePages)
+{
+    const std::string profile = "SPEED {5}\nTITLE {\"abc\"}\n";
+    const std::string inputs =
+        "<section id=\"sec\"><input id=\"SPEED\"><input id=\"TITLE\"></section>"
+        "<button id=\"ct_save\">s</button><button id=\"ct_programming\">p</button>";
+    const auto toplevels = [] {
+        GList* list = gtk_window_list_toplevels();
+        int n = 0;
+        for (GList* item = list; item; item = item->next) {
+            n += gtk_widget_get_visible(GTK_WIDGET(item->data)) ? 1 : 0;
+        }
+        g_list_free(list);
+        return n;
+    };
+    form.SetTimeout(1000ms);
+    folder.Write("sounds.psnd", "s");
+    folder.Write("other.psnd", "o");
+    folder.Write("frame1.html", "<html><body>1</body></html>");
+    folder.Write("frame2.html", "<html><body>2</body></html>");
+
+    struct Case {
+        const char* name;
+        std::string body;  // after the inputs
+        bool bWaitFilled = true;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"busy loop after load",
+         "<script>document.getElementById('SPEED').addEventListener('input', function() {"
+         " setTimeout(function() { while (1) {} }, 100); });</script>",
+         true,
+         [&] {
+             const uint64_t nTimeouts = form.GetTimeoutCount();
+             UserSets("SPEED", "'12'");
+             Pump(300ms);
+             EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_NOT_ANSWERING);
+             const auto start = std::chrono::steady_clock::now();
+             EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_NOT_ANSWERING);
+             EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << "no second wait";
+             EXPECT_EQ(form.GetTimeoutCount(), nTimeouts + 1) << "one time-out for the page";
+             EXPECT_EQ(doc.strText, profile) << "nothing of the form is written";
+             // Leaving the page ends its work: the next page loads.
+             form.ShowResourcePage(FORM_PAGE_LOADING);
+             EXPECT_TRUE(WaitFilled());
+             EXPECT_TRUE(form.IsAnswering());
+         }},
+        {"busy loop in the body", "<script>while (1) {}</script>", false,
+         [&] {
+             EXPECT_TRUE(PumpUntil([&] { return form.GetCurrentUrl() == "res://belvane/153"; },
+                                   std::chrono::milliseconds(FORM_LOAD_BOUND_MS) + 10s))
+                 << form.GetCurrentUrl();
+             EXPECT_TRUE(form.IsEnabled()) << "the pane takes input again";
+             EXPECT_TRUE(form.IsAnswering());
+             EXPECT_EQ(form.RunScript("document.body.textContent.indexOf('не загрузилась') >= 0").value_or("?"),
+                       "true");
+             EXPECT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
+             EXPECT_EQ(doc.strText, profile);
+         }},
+        {"alert, confirm and prompt",
+         "<script>alert('a'); document.title = [confirm('c'), prompt('p', 'd')].join();</script>", true,
+         [&] {
+             EXPECT_EQ(form.RunScript("document.title").value_or("?"), "false,") << "no, and nothing";
+         }},
+        {"leave this page?",
+         "<script>window.onbeforeunload = function(e) { e.preventDefault(); e.returnValue = 'x'; return 'x'; };"
+         "</script>",
+         true,
+         [&] {
+             UserClicks("TITLE");  // the question is asked only after the user did something
+             UserSets("SPEED", "'12'");
+             form.ShowResourcePage(FORM_PAGE_LOADING);
+             EXPECT_TRUE(WaitFilled());
+             EXPECT_EQ(form.GetCurrentUrl(), "res://belvane/150");
+         }},
+        {"print", "<script>setTimeout(function() { window.print(); document.title = 'printed'; }, 0);</script>", true,
+         [&] {
+             EXPECT_TRUE(PumpUntil([&] { return form.RunScript("document.title").value_or("") == "printed"; }, 5s));
+         }},
+        {"rebuild",
+         "<script>document.getElementById('SPEED').addEventListener('input', function() {"
+         " var v = this.value, s = document.getElementById('sec'); s.innerHTML = s.innerHTML;"
+         " document.getElementById('SPEED').value = v; });</script>",
+         true,
+         [&] {
+             UserSets("SPEED", "'9'");
+             EXPECT_EQ(Shown("SPEED"), "9");
+             ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
+             EXPECT_EQ(doc.strText, "SPEED {9}\nTITLE {\"abc\"}\n") << "what the user sees is written";
+         }},
+        {"script click",
+         "<script>setTimeout(function() { var e = document.getElementById('SPEED'); e.value = '7';"
+         " e.dispatchEvent(new Event('input', {bubbles: true})); document.getElementById('ct_save').click();"
+         " document.getElementById('ct_programming').click(); }, 100);</script>",
+         true,
+         [&] {
+             Pump(500ms);
+             EXPECT_EQ(Shown("SPEED"), "7");
+             EXPECT_TRUE(s_commands.empty()) << "no save, no programming without the user";
+         }},
+        {"two buttons",
+         "<button id=\"ct_programming_ex\" ct_file=\"sounds.psnd\""
+         " onclick=\"this.setAttribute('ct_file', 'other.psnd')\">a</button>"
+         "<button id=\"ct_programming_ex\" ct_file=\"other.psnd\">b</button>",
+         true,
+         [&] {
+             UserClicksOn("document.querySelectorAll('[id=ct_programming_ex]')[0]");
+             UserClicksOn("document.querySelectorAll('[id=ct_programming_ex]')[1]");
+             EXPECT_EQ(owner.programmed, (std::vector<std::string>{(folder.path / "sounds.psnd").string(),
+                                                                   (folder.path / "other.psnd").string()}))
+                 << "the file on the button pressed, as it was pressed";
+         }},
+        {"script value change",
+         "<script>setTimeout(function() { var e = document.getElementById('TITLE'); e.value = 'script';"
+         " e.dispatchEvent(new Event('change', {bubbles: true})); }, 100);</script>",
+         true,
+         [&] {
+             Pump(400ms);
+             EXPECT_EQ(Shown("TITLE"), "script");
+             EXPECT_EQ(form.GetTextToWrite().value_or("?"), profile) << "nothing changed for the user";
+             ASSERT_EQ(ApplyFormValues(form, s_pEditor), FORM_APPLIED);
+             EXPECT_EQ(doc.strText, profile);
+         }},
+        {"navigating frame",
+         "<iframe id=\"f\" src=\"frame1.html\"></iframe><script>var n = 0; setInterval(function() {"
+         " document.getElementById('f').src = (++n % 2) ? 'frame2.html' : 'frame1.html'; }, 200);</script>",
+         true,
+         [&] {
+             UserSets("SPEED", "'{'");
+             Pump(1500ms);
+             EXPECT_EQ(owner.nApplied, 0) << "a frame's own page changes apply nothing";
+             EXPECT_TRUE(prompts.asked.empty());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenProfile(profile);
+        s_commands.clear();
+        owner.nApplied = 0;
+        owner.programmed.clear();
+        const int nWindows = toplevels();
+        form.ShowFormFile(folder.Write("dev.html", "<html><head><meta charset=\"windows-1251\"></head><body>" +
+                                                       inputs + Cp(c.body) + "</body></html>"));
+        if (c.bWaitFilled) {
+            ASSERT_TRUE(PumpUntil([&] { return form.IsPageLoaded() && form.IsFormFilled(); }, 10s));
+        }
+        c.check();
+        EXPECT_EQ(toplevels(), nWindows) << "no window of the page's own";
+        form.ShowResourcePage(FORM_PAGE_LOADING);
+        ASSERT_TRUE(WaitFilled());
+        prompts.asked.clear();
+    }
+    form.SetTimeout(3000ms);
 }
 
 }  // namespace

@@ -231,24 +231,51 @@ TEST_F(HtmlHost, ElementsOfAnEarlierPageAreRefused)
     EXPECT_FALSE(host.SetValue(text, "x"));
 }
 
+// A page costs one time-out: after it the page does not answer, and every call fails at once until
+// another page loads.
 TEST_F(HtmlHost, ACallTheEngineDoesNotAnswerInTimeFailsAndTheHostRecovers)
 {
-    host.SetTimeout(20ms);
+    host.SetTimeout(200ms);
+    const uint64_t nTimeouts = host.GetTimeoutCount();
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(host.RunScript("var t = Date.now(); while (Date.now() - t < 1500) {} 'late'").has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms) << "the call gave up before the script ended";
-    EXPECT_FALSE(host.FindElement("text1").has_value()) << "the engine is still busy";
+    EXPECT_FALSE(host.IsAnswering());
     host.SetTimeout(10000ms);
+    const auto again = std::chrono::steady_clock::now();
+    EXPECT_FALSE(host.FindElement("text1").has_value()) << "the page does not answer";
+    EXPECT_FALSE(host.RunScript("1").has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 100ms) << "at once, not after another time-out";
+    EXPECT_EQ(host.GetTimeoutCount(), nTimeouts + 1);
+
+    ASSERT_TRUE(host.Navigate(s_strPage));
+    ASSERT_TRUE(host.WaitForPage(kPageTime));
+    EXPECT_TRUE(host.IsAnswering());
     const auto element = host.FindElement("text1");
     ASSERT_TRUE(element.has_value());
     EXPECT_EQ(host.GetValue(*element).value_or("?"), "abc") << "a late answer is not taken for this one";
+}
+
+// An element the page has taken out of its document is refused; the one now shown is found again.
+TEST_F(HtmlHost, AnElementThePageRebuiltIsRefusedAndFoundAgain)
+{
+    const HtmlElement before = Find("text1");
+    ASSERT_TRUE(host.RunScript("document.body.innerHTML = document.body.innerHTML; 1"));
+    EXPECT_FALSE(host.GetValue(before).has_value());
+    EXPECT_FALSE(host.SetValue(before, "x"));
+    const HtmlElement after = Find("text1");
+    EXPECT_TRUE(host.SetValue(after, "x"));
+    EXPECT_EQ(host.RunScript("document.getElementById('text1').value").value_or("?"), "x");
 }
 
 TEST_F(HtmlHost, NavigationEventsAndTheCurrentAddress)
 {
     std::vector<std::string> before;
     std::vector<std::string> complete;
-    host.SetBeforeNavigateHandler([&](const std::string& url) { before.push_back(url); });
+    host.SetBeforeNavigateHandler([&](const std::string& url) {
+        before.push_back(url);
+        return true;
+    });
     host.SetDocumentCompleteHandler([&](const std::string& url) {
         complete.push_back(url);
         EXPECT_EQ(host.GetCurrentUrl(), url);
@@ -287,11 +314,15 @@ TEST_F(HtmlHost, NavigationEventsAndTheCurrentAddress)
 TEST_F(HtmlHost, ClickBindingRunsTheInnermostBoundHandler)
 {
     std::vector<std::string> clicks;
-    host.BindClick("outer", [&](const HtmlElement& element) {
-        clicks.push_back("outer:" + host.GetTagName(element).value_or("?"));
+    // What was clicked, whether by the user, and the file named on it at the time of the click.
+    host.BindClick("outer", [&](const HtmlClick& click) {
+        clicks.push_back(std::string(click.bTrusted ? "user " : "") + "outer:" +
+                         host.GetTagName(click.element).value_or("?"));
     });
-    host.BindClick("prog", [&](const HtmlElement& element) {
-        clicks.push_back("prog:" + host.GetAttribute(element, "ct_file").value_or("?"));
+    host.BindClick("prog", [&](const HtmlClick& click) {
+        const auto file = click.attributes.find("ct_file");
+        clicks.push_back(std::string(click.bTrusted ? "user " : "") + "prog:" +
+                         (file == click.attributes.end() ? "?" : file->second));
     });
     const auto waitFor = [&](size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -302,9 +333,12 @@ TEST_F(HtmlHost, ClickBindingRunsTheInnermostBoundHandler)
     };
     ASSERT_TRUE(host.RunScript("document.getElementById('inner').click(); 1"));
     waitFor(1);
-    ASSERT_TRUE(host.RunScript("document.getElementById('prog').click(); 1"));
+    // The attribute changed right after the click is not what was clicked.
+    ASSERT_TRUE(host.RunScript("var p = document.getElementById('prog'); p.click();"
+                               "p.setAttribute('ct_file', 'other.evc'); 1"));
     waitFor(2);
-    ASSERT_TRUE(host.RunScript("document.getElementById('text1').click(); 1"));
+    ASSERT_TRUE(host.RunScript("document.getElementById('prog').setAttribute('ct_file', '" + Cp("файл.evc") +
+                               "'); document.getElementById('text1').click(); 1"));
     EXPECT_EQ(clicks, (std::vector<std::string>{"outer:DIV", "prog:" + Cp("файл.evc")}));
 
     // Once with the real mouse.
@@ -315,7 +349,7 @@ TEST_F(HtmlHost, ClickBindingRunsTheInnermostBoundHandler)
     sim.MouseClick();
     waitFor(3);
     ASSERT_EQ(clicks.size(), 3u);
-    EXPECT_EQ(clicks[2], "outer:DIV");
+    EXPECT_EQ(clicks[2], "user outer:DIV");
     host.BindClick("outer", nullptr);
     host.BindClick("prog", nullptr);
 }
@@ -369,7 +403,11 @@ TEST_F(HtmlHost, KeyFilterSeesEachKeyOnceBeforeThePage)
 TEST_F(HtmlHost, UserInputIsToldAndAScriptsChangeIsNot)
 {
     int nTold = 0;
-    host.SetUserInputHandler([&] { ++nTold; });
+    std::vector<std::string> names;
+    host.SetUserInputHandler([&](const std::vector<std::string>& changed) {
+        ++nTold;
+        names = changed;
+    });
     const auto pump = [&](auto done, std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -392,6 +430,14 @@ TEST_F(HtmlHost, UserInputIsToldAndAScriptsChangeIsNot)
     sim.Char('Z');
     pump([&] { return nTold > 0; }, 5s);
     EXPECT_GE(nTold, 1) << "a key typed into the field";
+    EXPECT_EQ(names, std::vector<std::string>{"text1"});
+
+    // A radio button the user ticks changes its whole group.
+    sim.MouseMove(host.GetWebView()->ClientToScreen(ElementCentre("r2")));
+    wxTheApp->Yield();
+    sim.MouseClick();
+    pump([&] { return names.size() > 1; }, 5s);
+    EXPECT_EQ(names, (std::vector<std::string>{"r2", "radio", "r1", "radio"}));
     host.SetUserInputHandler(nullptr);
 }
 
@@ -490,7 +536,10 @@ TEST_F(SafeHost, PageScriptsNeverRunAndNavigationsAwayAreRefused)
         "</body></html>";
     const std::string path = folder.Write("page.html", page);
     std::vector<std::string> before;
-    pHost->SetBeforeNavigateHandler([&](const std::string& url) { before.push_back(url); });
+    pHost->SetBeforeNavigateHandler([&](const std::string& url) {
+        before.push_back(url);
+        return true;
+    });
     ASSERT_TRUE(pHost->Navigate(path));
     ASSERT_TRUE(pHost->WaitForPage(kPageTime));
     ASSERT_EQ(pHost->GetCurrentUrl(), fileUrl);

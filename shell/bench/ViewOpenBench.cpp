@@ -1,5 +1,7 @@
 // Time from opening a profile until its settings form is shown, filled and takes input, the
-// half-second wait before the first editor is chosen included. Needs a display.
+// half-second wait before the first editor is chosen included; and the time of a save and of an
+// apply in the form after a change, with the page answering and with a page that has stopped
+// answering. Needs a display.
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "shell/BelvaneDocManager.h"
 #include "shell/MainFrame.h"
 #include "shell/BelvaneView.h"
+#include "shell/ShellPrompts.h"
 
 namespace {
 
@@ -25,10 +28,21 @@ double g_dChosenMs = 0;
 double g_dReadyMs = 0;
 double g_dCreatedMs = 0;  // until the view was created and had the profile's text
 
-// Opens the example profile and waits for its form; false on time-out.
-bool OpenUntilFormReady()
+// Answers every question at once, so that nothing waits for a person.
+struct SilentPrompts final : IShellPrompts {
+    PromptAnswer MessageBox(const std::string&, PromptButtons, PromptIcon) override
+    {
+        ++nAsked;
+        return ANSWER_OK;
+    }
+    std::string AskSavePath(const std::string&) override { return {}; }
+    void SetStatusText(const std::string&) override {}
+    int nAsked = 0;
+};
+
+// Opens a profile (the example by default) and waits for its form; false on time-out.
+bool OpenUntilFormReady(std::string path = (fs::path(EXAMPLES_DIR) / "device.ev").string())
 {
-    const std::string path = (fs::path(EXAMPLES_DIR) / "device.ev").string();
     const auto start = std::chrono::steady_clock::now();
     if (!g_pManager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT)) {
         return false;
@@ -79,6 +93,70 @@ void BM_ProfileOpenedUntilFormReady(benchmark::State& state)
 }
 
 BENCHMARK(BM_ProfileOpenedUntilFormReady)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+double MsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The example in a folder of its own, opened in its form, one value changed by the user; with
+// state.range(0) the page then stops answering. Timed: Save (from the command to its answer), then
+// an apply. Counted: the engine's time-outs of that page load.
+void BM_FormSaveAndApply(benchmark::State& state)
+{
+    const bool bStopped = state.range(0) != 0;
+    const fs::path folder = fs::temp_directory_path() / "form_save_bench";
+    SilentPrompts prompts;
+    SetShellPrompts(&prompts);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* name : {"device.ev", "common.ev", "sounds.ev", "device.mht", "device-panel.png"}) {
+            fs::copy_file(fs::path(EXAMPLES_DIR) / name, folder / name);
+        }
+        if (!OpenUntilFormReady((folder / "device.ev").string())) {
+            state.SkipWithError("the form did not become ready");
+            break;
+        }
+        auto* const pView = dynamic_cast<CBelvaneView*>(g_pManager->GetCurrentView());
+        CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+        // A stopped page stops right after the change, before the form has looked at it: the save
+        // is the first to wait for it.
+        form.RunScript(std::string("var e = document.getElementById('LOCK_TIME'); e.focus(); e.select();"
+                                   "document.execCommand('insertText', false, '4500');") +
+                       (bStopped ? "setTimeout(function() { while (1) {} }, 0);" : "") + "1");
+        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(bStopped ? 20 : 400);
+        while (std::chrono::steady_clock::now() < settle) {
+            wxTheApp->Yield();
+            wxMilliSleep(5);
+        }
+        const uint64_t nTimeouts = form.GetTimeoutCount();
+        state.ResumeTiming();
+
+        auto start = std::chrono::steady_clock::now();
+        wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
+        g_pManager->ProcessEvent(save);
+        const double dSaveMs = MsSince(start);
+        start = std::chrono::steady_clock::now();
+        pView->ApplyForm();
+        const double dApplyMs = MsSince(start);
+
+        state.PauseTiming();
+        const auto n = static_cast<double>(state.max_iterations);
+        state.counters["save_ms"] += dSaveMs / n;
+        state.counters["apply_ms"] += dApplyMs / n;
+        state.counters["timeouts_per_load"] += static_cast<double>(form.GetTimeoutCount() - nTimeouts) / n;
+        g_pManager->CloseDocuments(true);
+        wxTheApp->ProcessIdle();
+        state.ResumeTiming();
+    }
+    SetShellPrompts(nullptr);
+    fs::remove_all(folder);
+}
+
+BENCHMARK(BM_FormSaveAndApply)->ArgName("stopped_page")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->Iterations(3)->UseRealTime();
 
 }  // namespace
 

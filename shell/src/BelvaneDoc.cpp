@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "codeeditor/ColorEditModel.h"
+#include "form/WorkGuard.h"
 #include "shell/ProfileFile.h"
 #include "shell/ShellPrompts.h"
 
@@ -19,6 +20,16 @@ const char* const kFormRefusesSave =
 const char* const kFormRefusesClose =
     "Файл %s не может быть сохранён, так как форма содержит недопустимые символы.\r\n\r\n"
     "Закрыть файл без сохранения изменений?";
+const char* const kFormNotAnsweringClose =
+    "Страница формы файла %s не отвечает, и её значения не записаны.\r\n\r\n"
+    "Закрыть файл без сохранения изменений?\r\n\r\n"
+    "(Сохранить профиль можно из его кода: Ctrl+M.)";
+const char* const kFormNotWrittenClose =
+    "Значения формы файла %s не записаны.\r\n\r\nЗакрыть файл без сохранения изменений?";
+const char* const kFormNotAnsweringSave =
+    "Файл не сохранён: страница формы не отвечает, и её значения не записаны.\r\n\r\n"
+    "Перейдите к коду профиля (Ctrl+M) и сохраните его оттуда.";
+const char* const kFormNotAnsweringStatus = "Файл не сохранён: страница формы не отвечает";
 const char* const kFileChanged = "Файл %s был изменён.\r\n\r\nСохранить изменения?";
 const char* const kFileSaved = "Файл сохранён";
 const char* const kFileNotSaved = "Файл не сохранён";
@@ -66,19 +77,19 @@ void CBelvaneDoc::SetCurrentFolder() const
     }
 }
 
-bool CBelvaneDoc::FetchTextFromView()
+ApplyAnswer CBelvaneDoc::FetchTextFromView()
 {
     IProfileView* const pView = GetProfileView();
     switch (pView ? pView->GetMode() : MODE_NONE) {
     case MODE_CODE:
         m_strText = pView->GetCodeEditorText();
-        return true;
+        return APPLY_DONE;
     case MODE_FORM:
         return pView->ApplyForm();
     case MODE_NONE:
-        return true;
+        return APPLY_DONE;
     }
-    return true;
+    return APPLY_DONE;
 }
 
 std::string CBelvaneDoc::GetPromptName() const
@@ -108,14 +119,35 @@ bool CBelvaneDoc::SaveModified()
     if (!pView) {
         return false;
     }
+    // Not inside other work (a save under way, say): the profile stays open.
+    CWorkGuard work;
+    if (!work.IsFree()) {
+        return false;
+    }
     // Applying the form may ask about its values: the user sees the form it asks about.
     if (pView->GetMode() == MODE_FORM) {
         pView->BringToFront();
     }
-    if (!FetchTextFromView()) {
+    const char* refusal = nullptr;
+    switch (FetchTextFromView()) {
+    case APPLY_DONE:
+        break;
+    case APPLY_DECLINED:
+        refusal = kFormRefusesClose;
+        break;
+    case APPLY_NOT_ANSWERING:
+        refusal = kFormNotAnsweringClose;
+        break;
+    case APPLY_FAILED:
+        refusal = kFormNotWrittenClose;
+        break;
+    case APPLY_BUSY:
+        return false;
+    }
+    if (refusal) {
         pView->BringToFront();
-        return ShellPrompts().MessageBox(WithName(kFormRefusesClose, GetPromptName()), PROMPT_YES_NO,
-                                         PROMPT_ICON_WARNING) == ANSWER_YES;
+        return ShellPrompts().MessageBox(WithName(refusal, GetPromptName()), PROMPT_YES_NO, PROMPT_ICON_WARNING) ==
+               ANSWER_YES;
     }
     if (!DiffersFromSaved(m_strText)) {
         return true;
@@ -175,12 +207,15 @@ bool CBelvaneDoc::OnSaveModified()
 
 bool CBelvaneDoc::Save()
 {
-    return DoSave(m_strFilePath);
+    // Not inside other work (another save, a close): nothing starts.
+    CWorkGuard work;
+    return work.IsFree() && DoSave(m_strFilePath);
 }
 
 bool CBelvaneDoc::SaveAs()
 {
-    return DoSave({});
+    CWorkGuard work;
+    return work.IsFree() && DoSave({});
 }
 
 bool CBelvaneDoc::DoSave(std::string path)
@@ -206,10 +241,21 @@ bool CBelvaneDoc::OnSaveDocument(const wxString& path)
         if (!GetProfileView()) {
             return false;
         }
-        if (!FetchTextFromView()) {
-            // The line must not go on saying that the last save succeeded.
+        // The line must not go on saying that the last save succeeded.
+        switch (FetchTextFromView()) {
+        case APPLY_DONE:
+            break;
+        case APPLY_DECLINED:
             ShellPrompts().SetStatusText(kFormRefusedSave);
             ShellPrompts().MessageBox(kFormRefusesSave, PROMPT_OK, PROMPT_ICON_WARNING);
+            return false;
+        case APPLY_NOT_ANSWERING:
+            ShellPrompts().SetStatusText(kFormNotAnsweringStatus);
+            ShellPrompts().MessageBox(kFormNotAnsweringSave, PROMPT_OK, PROMPT_ICON_WARNING);
+            return false;
+        case APPLY_FAILED:
+        case APPLY_BUSY:
+            ShellPrompts().SetStatusText(kFileNotSaved);
             return false;
         }
     }

@@ -19,6 +19,7 @@
 #include "form/FormCommands.h"
 #include "form/FormPrompts.h"
 #include "form/SettingsForm.h"
+#include "form/WorkGuard.h"
 #include "shell/BelvaneDoc.h"
 #include "shell/ShellCommands.h"
 #include "shell/ShellPrompts.h"
@@ -31,6 +32,10 @@ enum { TIMER_CHOOSE_MODE = 1 };
 
 const char* const kProfileHasErrors = "Профиль содержит ошибки";
 const char* const kFormLeftErrors = "Профиль содержит ошибки, форма не может быть показана.";
+const char* const kFormNotAnsweringProgramming =
+    "Страница формы не отвечает, и её значения не записаны: программирование не выполнено.\r\n\r\n"
+    "Перейдите к коду профиля (Ctrl+M).";
+const char* const kFormValuesLost = "Значения формы не записаны: страница формы не отвечает";
 
 // The form asks the user through the shell's prompts, so that both speak alike.
 class CShellFormPrompts final : public IFormPrompts {
@@ -174,6 +179,12 @@ void CMainViewDialog::OnTimer(wxTimerEvent&)
 
 void CMainViewDialog::OnChooseMode(wxCommandEvent&)
 {
+    // Not inside other work (a save that asks, say): a moment later.
+    CWorkGuard work;
+    if (!work.IsFree()) {
+        m_timer.StartOnce(100);
+        return;
+    }
     Enable();
     // The page beside a saved profile, its .mht before its .html; a new profile starts as code.
     if (!FindFormPage(m_pDoc->m_strFilePath).empty()) {
@@ -210,8 +221,15 @@ void CMainViewDialog::ShowForm()
 void CMainViewDialog::ShowCode()
 {
     wxBusyCursor wait;
-    // The code shows its messages itself.
-    if (!Apply(false)) {
+    // The code shows its messages itself. A page that does not answer cannot give its values: the
+    // code is where the profile can still be saved.
+    switch (Apply(false)) {
+    case FORM_APPLIED:
+        break;
+    case FORM_NOT_ANSWERING:
+        ShellPrompts().SetStatusText(kFormValuesLost);
+        break;
+    default:
         return;
     }
     m_pFormEditor->Hide();
@@ -221,25 +239,26 @@ void CMainViewDialog::ShowCode()
     m_pCodeEditor->GetEdit().SetFocus();
 }
 
-bool CMainViewDialog::ApplyForm()
+FormApplyResult CMainViewDialog::ApplyForm()
 {
     return Apply(true);
 }
 
-bool CMainViewDialog::Apply(bool bReportErrors)
+FormApplyResult CMainViewDialog::Apply(bool bReportErrors)
 {
     // Only an apply from the profile's own page can leave errors the user has not seen.
     const bool bFormShown = m_nMode == MODE_FORM && m_pFormEditor->IsProfilePageShown();
     m_formCodeEditor.m_bCheckOk = true;
     m_bApplyLeftErrors = false;
-    if (!ApplyFormValues(*m_pFormEditor, m_pCodeEditor ? &m_formCodeEditor : nullptr)) {
-        return false;
+    const FormApplyResult result = ApplyFormValues(*m_pFormEditor, m_pCodeEditor ? &m_formCodeEditor : nullptr);
+    if (result != FORM_APPLIED) {
+        return result;
     }
     m_bApplyLeftErrors = bFormShown && !m_formCodeEditor.m_bCheckOk;
     if (m_bApplyLeftErrors && bReportErrors) {
         ReportFormErrors();
     }
-    return true;
+    return result;
 }
 
 void CMainViewDialog::ReportFormErrors()
@@ -265,10 +284,20 @@ void CMainViewDialog::ReportFormErrors()
 
 void CMainViewDialog::Programming()
 {
+    CWorkGuard work;
+    if (!work.IsFree()) {
+        return;
+    }
     if (m_nMode == MODE_FORM) {
         wxBusyCursor wait;
+        const FormApplyResult result = ApplyForm();
+        if (result == FORM_NOT_ANSWERING) {
+            ShellPrompts().SetStatusText(kFormValuesLost);
+            ShellPrompts().MessageBox(kFormNotAnsweringProgramming, PROMPT_OK, PROMPT_ICON_WARNING);
+            return;
+        }
         // A profile the apply left with errors has been reported already.
-        if (!ApplyForm() || m_bApplyLeftErrors) {
+        if (result != FORM_APPLIED || m_bApplyLeftErrors) {
             return;
         }
     }
@@ -277,6 +306,10 @@ void CMainViewDialog::Programming()
 
 void CMainViewDialog::Toggle()
 {
+    CWorkGuard work;
+    if (!work.IsFree()) {
+        return;
+    }
     if (m_nMode == MODE_CODE) {
         ShowForm();
     } else {
@@ -291,6 +324,10 @@ bool CMainViewDialog::CanCreateForm() const
 
 void CMainViewDialog::CreateForm()
 {
+    CWorkGuard work;
+    if (!work.IsFree()) {
+        return;
+    }
     wxBusyCursor wait;
     // From the text being edited, so that the page binds what the user sees; the profile's file
     // gives the page its name and folder.
@@ -406,9 +443,16 @@ std::string CBelvaneView::GetCodeEditorText() const
     return m_pDialog->GetCodeEditor().GetEdit().GetText();
 }
 
-bool CBelvaneView::ApplyForm()
+ApplyAnswer CBelvaneView::ApplyForm()
 {
-    return m_pDialog->ApplyForm();
+    switch (m_pDialog->ApplyForm()) {
+    case FORM_APPLIED: return APPLY_DONE;
+    case FORM_DECLINED: return APPLY_DECLINED;
+    case FORM_NOT_ANSWERING: return APPLY_NOT_ANSWERING;
+    case FORM_NOT_WRITTEN: return APPLY_FAILED;
+    case FORM_BUSY: return APPLY_BUSY;
+    }
+    return APPLY_FAILED;
 }
 
 std::optional<std::string> CBelvaneView::GetFormTextToWrite() const

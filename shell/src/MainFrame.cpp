@@ -15,6 +15,8 @@
 
 #include "codeeditor/ColorEdit.h"
 #include "compiler/Cp1251.h"
+#include "form/HtmlHost.h"
+#include "form/WorkGuard.h"
 #include "shell/BelvaneDocManager.h"
 #include "shell/BelvaneView.h"
 #include "shell/ShellCommands.h"
@@ -260,7 +262,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OpenHandedOver(const std::vector<std::string>& files)
 {
     m_handedOver.insert(m_handedOver.end(), files.begin(), files.end());
-    if (m_modalDialogs.GetOpen() > 0) {
+    // Nor inside other work (a save, a wait for the form's page).
+    if (m_modalDialogs.GetOpen() > 0 || CWorkGuard::IsBusy() || CHtmlHost::IsWaiting()) {
         m_openLater.StartOnce(100);
         return;
     }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,13 +45,16 @@ public:
     ViewMode GetMode() const override { return mode; }
     std::string GetCodeEditorText() const override { return editorText; }
     std::optional<std::string> GetFormTextToWrite() const override { return formTextToWrite; }
-    bool ApplyForm() override
+    ApplyAnswer ApplyForm() override
     {
         ++nApplyCalls;
-        if (bFormAccepts) {
+        if (onApply) {
+            onApply();
+        }
+        if (answer == APPLY_DONE) {
             static_cast<CBelvaneDoc*>(GetDocument())->m_strText = formText;
         }
-        return bFormAccepts;
+        return answer;
     }
     void OnDraw(wxDC*) override {}
     void BringToFront() override { ++nFronts; }
@@ -59,7 +63,8 @@ public:
     std::string editorText;
     std::string formText;
     std::optional<std::string> formTextToWrite;
-    bool bFormAccepts = true;
+    ApplyAnswer answer = APPLY_DONE;
+    std::function<void()> onApply;  // runs inside the apply, as the event loop would
     int nApplyCalls = 0;
     int nFronts = 0;
 };
@@ -239,12 +244,70 @@ TEST_F(ClosePrompt, FormThatRefusesCorrectionAsksWhetherToCloseWithoutSaving)
     WriteBytes(path, "old");
     Open(path);
     pView->mode = MODE_FORM;
-    pView->bFormAccepts = false;
+    pView->answer = APPLY_DECLINED;
     prompts.answers = {ANSWER_NO, ANSWER_YES};
     EXPECT_FALSE(pDoc->SaveModified());
     EXPECT_TRUE(pDoc->SaveModified());
     EXPECT_EQ(prompts.asked, (std::vector<std::string>{kFormClosePrompt, kFormClosePrompt}));
     EXPECT_EQ(ReadBytes(path), "old");
+}
+
+// Values the form did not give for a reason other than forbidden characters are never reported as
+// forbidden characters; work asked for inside a save or a close does not start.
+TEST_F(SaveCommand, EachReasonTheFormGivesNothingIsToldAsItIs)
+{
+    const std::string path = folder.Path("p.ev");
+    WriteBytes(path, "old");
+    Open(path);
+    pView->mode = MODE_FORM;
+    struct Case {
+        ApplyAnswer answer;
+        std::vector<std::string> saveAsked;
+        std::string status;
+        std::string closeAsked;  // empty: the close asks nothing and does not happen
+    };
+    const std::string notAnsweringClose =
+        "Страница формы файла \"p.ev\" не отвечает, и её значения не записаны.\r\n\r\n"
+        "Закрыть файл без сохранения изменений?\r\n\r\n(Сохранить профиль можно из его кода: Ctrl+M.)";
+    for (const Case& c : std::vector<Case>{
+             {APPLY_NOT_ANSWERING,
+              {"Файл не сохранён: страница формы не отвечает, и её значения не записаны.\r\n\r\n"
+               "Перейдите к коду профиля (Ctrl+M) и сохраните его оттуда."},
+              "Файл не сохранён: страница формы не отвечает",
+              notAnsweringClose},
+             {APPLY_FAILED, {}, "Файл не сохранён",
+              "Значения формы файла \"p.ev\" не записаны.\r\n\r\nЗакрыть файл без сохранения изменений?"},
+             {APPLY_BUSY, {}, "Файл не сохранён", ""}}) {
+        pView->answer = c.answer;
+        prompts.asked.clear();
+        prompts.answers = {ANSWER_OK};
+        EXPECT_FALSE(Command(wxID_SAVE));
+        EXPECT_EQ(prompts.asked, c.saveAsked) << c.answer;
+        EXPECT_EQ(prompts.status.back(), c.status) << c.answer;
+        prompts.asked.clear();
+        prompts.answers = {ANSWER_NO};
+        EXPECT_FALSE(pDoc->SaveModified()) << c.answer;
+        EXPECT_EQ(prompts.asked, c.closeAsked.empty() ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{c.closeAsked})
+            << c.answer;
+        EXPECT_EQ(ReadBytes(path), "old");
+    }
+
+    // A second save, or a close, asked for while the form is being applied for a save.
+    pView->answer = APPLY_DONE;
+    pView->formText = "new";
+    int nInside = 0;
+    pView->onApply = [&] {
+        if (nInside++ == 0) {
+            EXPECT_FALSE(Command(wxID_SAVE));
+            EXPECT_FALSE(pDoc->SaveModified()) << "the profile stays open under the save";
+        }
+    };
+    prompts.asked.clear();
+    EXPECT_TRUE(Command(wxID_SAVE));
+    EXPECT_EQ(nInside, 1) << "only the first save applied the form";
+    EXPECT_TRUE(prompts.asked.empty());
+    EXPECT_EQ(ReadBytes(path), "new");
 }
 
 TEST_F(ClosePrompt, NewProfileWithTheFileNamePromptCancelledStaysOpen)
@@ -282,7 +345,7 @@ TEST_F(SaveCommand, FormRefusalLeavesEveryFileUntouched)
     const std::string savedText = pDoc->m_strSavedText;
     const std::string filePath = pDoc->m_strFilePath;
     pView->mode = MODE_FORM;
-    pView->bFormAccepts = false;
+    pView->answer = APPLY_DECLINED;
 
     prompts.answers = {ANSWER_OK};
     EXPECT_FALSE(Command(wxID_SAVE));

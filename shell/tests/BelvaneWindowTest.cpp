@@ -265,12 +265,31 @@ struct ProfileView : BelvaneWindowFixture, FormPage {
         }
         return dynamic_cast<CBelvaneView*>(pManager->GetCurrentView());
     }
-    // What a user does in the form: types a new value into an element.
+    // What a user does in the form: types a new value (a JavaScript string's text) into an element
+    // (through the engine's own editing, whose input events are trusted as typed keys are).
     static void UserSets(CFormEditorDialog& form, const std::string& id, const std::string& value)
     {
-        ASSERT_TRUE(form.RunScript("var e = " + Js(id) + "; e.value = '" + value +
-                                   "'; e.dispatchEvent(new Event('input')); 1"))
+        // The command edits where the page's focus is: the view takes it first.
+        form.GetWebView()->SetFocus();
+        Pump(std::chrono::milliseconds(50));
+        ASSERT_EQ(form.RunScript("var e = " + Js(id) + "; e.focus(); e.select();"
+                                 "document.execCommand('insertText', false, '" + value + "') && e.value === '" +
+                                 value + "'")
+                      .value_or("?"),
+                  "true")
             << id;
+        Pump(std::chrono::milliseconds(50));
+    }
+    // A real click on an element of the form.
+    void ClickOn(CFormEditorDialog& form, const std::string& id)
+    {
+        pFrame->Raise();
+        ASSERT_TRUE(form.RunScript(Js(id) + ".scrollIntoView(); 1"));
+        Pump(std::chrono::milliseconds(100));
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(ElementCentre(form, id));
+        simulator.MouseClick();
+        RunPending();
     }
     // The example copied into sub, opened and shown in its form, filled; null when it is not.
     CBelvaneView* OpenExampleForm(const std::string& sub)
@@ -472,7 +491,7 @@ TEST_F(ProfileView, TheFormsFileButtonProgramsThatFileWithUnsavedChangesAndBlank
     ASSERT_TRUE(WaitForm(*pView));
     CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
     UserSets(form, "LOCK_TIME", "4500");
-    ASSERT_TRUE(form.RunScript(Js("ct_programming_ex") + ".click(); 1"));
+    ClickOn(form, "ct_programming_ex");
     EXPECT_EQ(AwaitFile(out), "1\n" + folder.Path("my profiles; $(id)/sounds.psnd") + "\n");
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(ReadBytes(profile), saved) << "nothing is saved";
@@ -488,12 +507,8 @@ TEST_F(ProfileView, ExitAsksAboutEachProfileOverItsOwnTab)
     CBelvaneView* const pDevice = OpenPath(device);
     ASSERT_NE(pDevice, nullptr);
     ASSERT_TRUE(WaitForm(*pDevice));
-    // The first engine call right after the page is ready sometimes fails; the user types later.
     CFormEditorDialog& form = pDevice->GetDialog()->GetFormEditor();
-    ASSERT_TRUE(PumpUntil([&] {
-        return form.RunScript("var e = " + Js("LOCK_TIME") + "; e.value = '4500'; e.dispatchEvent(new Event('input')); 1")
-            .has_value();
-    }));
+    UserSets(form, "LOCK_TIME", "4500");
     const std::string sounds = folder.Path("p/sounds.ev");
     const std::string soundsOnDisk = ReadBytes(sounds);
     CBelvaneView* const pSounds = OpenPath(sounds);
@@ -873,6 +888,98 @@ TEST_F(ProfileView, AFormApplyThatLeavesErrorsIsToldAtOnceAndTheFormGivesWay)
     EXPECT_NE(std::string(pView->GetCodeEditor().GetEdit().GetText()).find("LOCK_TIME {abc}"), std::string::npos)
         << "the value is in the code, where the error can be mended";
     prompts.answers = {ANSWER_NO};
+}
+
+// A form page that stops answering a moment after the user's first change.
+const char* const kStopsAnsweringPage =
+    "<html><body><input id=\"SPEED\"><script>document.getElementById('SPEED').addEventListener('input',"
+    " function() { if (!window.armed) { window.armed = true; setTimeout(function() { while (1) {} }, 1200); } });"
+    "</script></body></html>";
+const char* const kNotAnsweringSave =
+    "Файл не сохранён: страница формы не отвечает, и её значения не записаны.\r\n\r\n"
+    "Перейдите к коду профиля (Ctrl+M) и сохраните его оттуда.";
+
+struct StoppedPage : ProfileView {
+    std::string strProfile = folder.Path("p.ev");
+    CBelvaneView* pView = nullptr;
+
+    // The profile open in its form, a value typed, and the page no longer answering.
+    void OpenAndStop()
+    {
+        WriteBytes(strProfile, "SPEED {5}\r\n");
+        WriteBytes(folder.Path("p.html"), kStopsAnsweringPage);
+        pView = OpenPath(strProfile);
+        ASSERT_NE(pView, nullptr);
+        ASSERT_TRUE(WaitForm(*pView));
+        TypeInto(pView->GetDialog()->GetFormEditor(), "SPEED", "12");
+        ASSERT_TRUE(PumpUntil([&] { return IsEnabled(wxID_SAVE); }, std::chrono::seconds(3)));
+        Pump(std::chrono::milliseconds(1500));
+    }
+};
+
+// Ctrl+S while the page has stopped answering, and the profile's close asked for with a real key
+// inside the save's wait: the key waits for the save, which tells the truth and writes nothing, and
+// the close then asks about a form that does not answer.
+TEST_F(StoppedPage, ACloseAskedForDuringASavesWaitComesAfterTheSave)
+{
+    OpenAndStop();
+    wxTimer later;
+    std::string strModeWhenPressed;
+    later.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        strModeWhenPressed = CHtmlHost::IsWaiting() ? "waiting" : "not waiting";
+        wxUIActionSimulator().Char(WXK_F4, wxMOD_CONTROL);
+    });
+    prompts.answers = {ANSWER_OK, ANSWER_YES};
+    later.StartOnce(1000);
+    wxUIActionSimulator().Char('s', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !prompts.asked.empty(); }, std::chrono::seconds(10)));
+    EXPECT_EQ(prompts.asked[0], kNotAnsweringSave);
+    EXPECT_EQ(prompts.status.back(), "Файл не сохранён: страница формы не отвечает");
+    EXPECT_EQ(strModeWhenPressed, "waiting") << "Ctrl+F4 came inside the save's wait";
+    ASSERT_TRUE(PumpUntil([&] { return pManager->GetDocumentsVector().empty(); }, std::chrono::seconds(10)));
+    ASSERT_EQ(prompts.asked.size(), 2u);
+    EXPECT_EQ(prompts.asked[1],
+              "Страница формы файла \"p.ev\" не отвечает, и её значения не записаны.\r\n\r\n"
+              "Закрыть файл без сохранения изменений?\r\n\r\n(Сохранить профиль можно из его кода: Ctrl+M.)");
+    EXPECT_EQ(ReadBytes(strProfile), "SPEED {5}\r\n");
+}
+
+// After one time-out every use of the form says so at once; Ctrl+M gives the code, which saves.
+TEST_F(StoppedPage, OneTimeOutThenEachUseSaysSoAndTheCodeStillSaves)
+{
+    OpenAndStop();
+    CFormEditorDialog& form = pView->GetDialog()->GetFormEditor();
+    prompts.answers = {ANSWER_OK};
+    Command(wxID_SAVE);
+    const uint64_t nTimeouts = form.GetTimeoutCount();
+    EXPECT_GE(nTimeouts, 1u);
+    const auto start = std::chrono::steady_clock::now();
+    prompts.answers = {ANSWER_OK, ANSWER_OK};
+    Command(wxID_SAVE);
+    Command(ID_TOOLS_PROGRAMMING);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << "no wait the second time";
+    EXPECT_EQ(form.GetTimeoutCount(), nTimeouts);
+    ASSERT_EQ(prompts.asked.size(), 3u);
+    EXPECT_EQ(prompts.asked[1], kNotAnsweringSave);
+    EXPECT_EQ(prompts.asked[2],
+              "Страница формы не отвечает, и её значения не записаны: программирование не выполнено.\r\n\r\n"
+              "Перейдите к коду профиля (Ctrl+M).");
+    for (const std::string& asked : prompts.asked) {
+        EXPECT_EQ(asked.find("недопустимые"), std::string::npos) << asked;
+    }
+
+    wxUIActionSimulator().Char('m', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return pView->GetDialog()->GetMode() == MODE_CODE; }, std::chrono::seconds(5)));
+    EXPECT_EQ(prompts.status.back(), "Значения формы не записаны: страница формы не отвечает");
+    pView->GetCodeEditor().GetEdit().SetSelection(0, 0, false, false);
+    pView->GetCodeEditor().GetEdit().ReplaceSelection("// x\n", true, true);
+    Command(wxID_SAVE);
+    EXPECT_EQ(ReadBytes(strProfile), "// x\r\nSPEED {5}\r\n");
+    // The form shown again is the page anew, answering.
+    Command(ID_VIEW_TOGGLE_FORM);
+    ASSERT_TRUE(WaitForm(*pView));
+    EXPECT_TRUE(form.IsAnswering());
+    EXPECT_EQ(Shown(form, "SPEED"), "5");
 }
 
 // Belvane's own boxes say Да, Нет, Отмена whatever the locale; a real click answers them.

@@ -5,8 +5,9 @@
 
 #include "form/HtmlHost.h"
 
-// Shows help fragments. Page scripts never run, the page never leaves page 151, and links
-// open outside through the desktop.
+// Shows help fragments. Page scripts never run, the page never leaves page 151, loads nothing
+// but built-in and inline resources (its content security policy), and links open outside
+// through the desktop.
 class CCodeEditorHelpDialog : public CHtmlHost {
 public:
     static constexpr int kPageId = 151;
@@ -21,6 +22,7 @@ public:
 
 private:
     void OnPageReady();
+    bool ShowHelp(const std::string& fragment);
 
     std::string m_strPending;
     bool m_bHasPending = false;

@@ -37,6 +37,7 @@ public:
     }
     bool GetChecked(const std::string&, bool&) override { return false; }
     bool SetChecked(const std::string&, bool) override { return false; }
+    bool WasSetByUser(const std::string&) override { return true; }
 
     std::map<std::string, std::string> m_values;
 };

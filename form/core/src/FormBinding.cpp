@@ -144,6 +144,7 @@ bool CFormBinding::CollectForm(std::string_view text, const TagList& tags, IForm
         std::string value;
         const auto shown = m_shown.find(definition.strName);
         const bool changed = m_bPageFilled && shown != m_shown.end() &&
+                             page.WasSetByUser(Cp1251ToUtf8(definition.strName)) &&
                              GetElementValue(page, definition.strName, value) && value != shown->second;
         if (!changed) {
             rebuilt += definition.strRaw;

@@ -48,6 +48,8 @@ public:
     }
     bool GetChecked(const std::string&, bool&) override { return false; }
     bool SetChecked(const std::string&, bool) override { return false; }
+    // Every value named on the command line is the user's own.
+    bool WasSetByUser(const std::string& name) override { return m_values.contains(name); }
 
 private:
     const std::map<std::string, std::string>& m_values;

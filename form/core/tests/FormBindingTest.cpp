@@ -15,6 +15,7 @@ using formtest::CMemoryPage;
 using formtest::MemoryElement;
 
 using formtest::Checkbox;
+using formtest::Radio;
 using formtest::Text;
 using formtest::TextArea;
 
@@ -250,6 +251,21 @@ TEST(FormDefinitions, TagsOlderThanTheText) {
     std::string result;
     ASSERT_TRUE(binding.CollectForm(text, old.tags, page, false, result));
     EXPECT_EQ(result, text);
+}
+
+// Only what the user changed is written: a script's change to a value stays out, and a radio
+// button the user ticks writes the one its group cleared as well.
+TEST(FormBinding, OnlyTheUsersChangesAreWritten) {
+    const Profile profile("A {1}\nB {2}\nR1 {1}\nR2 {0}\n");
+    CMemoryPage page({Text("A"), Text("B"), Radio("R1", "g"), Radio("R2", "g")});
+    CFormBinding binding;
+    binding.FillForm(profile.strText, profile.tags, page);
+    page.ScriptSets("A", "7");
+    page.UserSets("B", "8");
+    page.UserSets("R2", "1");
+    std::string result;
+    ASSERT_TRUE(binding.CollectForm(profile.strText, profile.tags, page, false, result));
+    EXPECT_EQ(result, "A {1}\nB {8}\nR1 {0}\nR2 {1}\n");
 }
 
 }  // namespace

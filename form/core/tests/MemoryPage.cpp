@@ -108,14 +108,44 @@ bool CMemoryPage::SetChecked(const std::string& name, bool checked) {
     return true;
 }
 
+void CMemoryPage::ScriptSets(const std::string& name, const std::string& value) {
+    MemoryElement* element = Find(name);
+    if (!element) {
+        return;
+    }
+    if (IsKind(*element, "INPUT", "CHECKBOX") || IsKind(*element, "INPUT", "RADIO")) {
+        element->bChecked = value == "1";
+    } else {
+        element->strValue = value;
+    }
+}
+
+void CMemoryPage::MarkUserSet(const MemoryElement& element) {
+    for (const std::string* mark : {&element.strId, &element.strName}) {
+        if (!mark->empty()) {
+            m_userSet.insert(*mark);
+        }
+    }
+}
+
 void CMemoryPage::UserSets(const std::string& name, const std::string& value) {
     MemoryElement* element = Find(name);
     if (!element || element->bReadOnly) {
         return;
     }
     if (IsKind(*element, "INPUT", "CHECKBOX") || IsKind(*element, "INPUT", "RADIO")) {
+        // Ticking a radio button clears the others of its group: they change with it.
+        if (IsKind(*element, "INPUT", "RADIO") && !element->strName.empty()) {
+            for (const MemoryElement& other : m_elements) {
+                if (IsKind(other, "INPUT", "RADIO") && other.strName == element->strName) {
+                    MarkUserSet(other);
+                }
+            }
+        }
+        MarkUserSet(*element);
         SetChecked(name, value == "1");
     } else {
+        MarkUserSet(*element);
         element->strValue = value;
     }
 }

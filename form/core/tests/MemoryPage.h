@@ -4,6 +4,7 @@
 // binding cases (BindingCases.h) run on it and on the engine alike, so each value
 // clean-up it copies from the engine is checked against the engine.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,18 +36,23 @@ public:
     bool SetValue(const std::string& name, const std::string& value) override;
     bool GetChecked(const std::string& name, bool& checked) override;
     bool SetChecked(const std::string& name, bool checked) override;
+    bool WasSetByUser(const std::string& name) override { return m_userSet.contains(name); }
 
     // What a user does: types a value, or ticks ("1") or clears ("0") a checkbox or
     // radio button (ticking a radio clears the others of its name). A read-only field
     // takes nothing.
     void UserSets(const std::string& name, const std::string& value);
+    // What a script does: sets a value (or ticks) without the user.
+    void ScriptSets(const std::string& name, const std::string& value);
     // The element of that id or name, for checking what it shows.
     const MemoryElement* Element(const std::string& name) { return Find(name); }
     const std::vector<MemoryElement>& Elements() const { return m_elements; }
 
 private:
     MemoryElement* Find(const std::string& name);
+    void MarkUserSet(const MemoryElement& element);
     std::vector<MemoryElement> m_elements;
+    std::set<std::string> m_userSet;  // ids and names of elements the user changed since written
 };
 
 // The INPUT, SELECT (with its options) and TEXTAREA elements of an HTML text.

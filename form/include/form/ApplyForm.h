@@ -20,8 +20,15 @@ protected:
     ~IFormCodeEditor() = default;
 };
 
+enum FormApplyResult {
+    FORM_APPLIED,        // the form's values are in the document and the code editor
+    FORM_DECLINED,       // the user refused the removal of forbidden characters
+    FORM_NOT_ANSWERING,  // the form page does not answer: what it shows cannot be read
+    FORM_NOT_WRITTEN,    // the editor is missing or refused the text (the user has been told)
+    FORM_BUSY,           // another apply is running
+};
+
 // The whole apply: collect (asking once, through the form prompts, whether forbidden characters
-// may be removed), put the text into the editor, check it and fill the form again. False when
-// the user refused the correction, the editor is missing or refused the text; the document's
-// text is then as it was.
-bool ApplyFormValues(CFormEditorDialog& form, IFormCodeEditor* pEditor);
+// may be removed), put the text into the editor, check it and fill the form again. Unless
+// FORM_APPLIED, the document's text is as it was.
+FormApplyResult ApplyFormValues(CFormEditorDialog& form, IFormCodeEditor* pEditor);

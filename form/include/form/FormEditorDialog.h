@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "compiler/Tags.h"
+#include "form/ApplyForm.h"
 #include "form/FormBinding.h"
 #include "form/HtmlHost.h"
 
@@ -28,8 +30,8 @@ protected:
 // What the form asks of the window that owns it.
 class IFormOwner {
 public:
-    // Writes the form's values into the document and the code editor; false when refused.
-    virtual bool ApplyForm() = 0;
+    // Writes the form's values into the document and the code editor.
+    virtual FormApplyResult ApplyForm() = 0;
     // Starts the programmer on a file of the profile's folder (the form's ct_programming_ex).
     virtual void ProgramFile(const std::string& path) = 0;
     // What GetTextToWrite answers may have changed.
@@ -45,7 +47,11 @@ enum FormPageId {
     FORM_PAGE_NOT_FOUND = 149,
     FORM_PAGE_LOADING = 150,
     FORM_PAGE_ERRORS = 152,
+    FORM_PAGE_NOT_LOADED = 153,  // the form page did not finish loading and was stopped
 };
+
+// How long a form page may take to load before it is stopped.
+inline constexpr int FORM_LOAD_BOUND_MS = 5000;
 
 // The form page beside a saved profile: its .mht page when that is a file, else its .html
 // page when that is one, else empty. Empty for a profile without a full path.
@@ -88,19 +94,22 @@ public:
     const std::string& GetLastUrl() const { return m_strLastUrl; }
     IFormDocument* GetDocument() const { return m_pDoc; }
 
-    // Element clicks on the form page.
-    void OnProgramming();
-    void OnProgrammingEx(const HtmlElement& element);
-    void OnSaveClicked();
+    // The user's clicks on the control elements of the form page; clicks a script makes do nothing.
+    // The file is the ct_file of the element clicked, as it was when it was clicked.
+    void OnProgramming(const HtmlClick& click);
+    void OnProgrammingEx(const HtmlClick& click);
+    void OnSaveClicked(const HtmlClick& click);
 
 private:
     class CPageElements;
 
-    void OnBeforeNavigate(const std::string& url);
-    void OnLoadStarted();
+    bool OnBeforeNavigate(const std::string& url);
+    void OnLoadCommitted();
     void OnDocumentComplete(const std::string& url);
-    void OnUserInput();
+    void OnUserInput(const std::vector<std::string>& names);
     void OnEditTimer(wxTimerEvent& event);
+    void OnLoadBound(wxTimerEvent& event);
+    void StartLoadBound();
     void ForgetUserEdits();
     HtmlNavigation DecideNavigation(const HtmlNavigationRequest& request) const;
     bool OnKey(const HtmlKey& key);
@@ -119,6 +128,14 @@ private:
     std::unique_ptr<CPageElements> m_pElements;
     // Whether the user changed a value since the fill, and what the form would then write.
     bool m_bUserEdited = false;
+    std::set<std::string> m_userSet;  // ids and names (UTF-8) of the elements the user changed since the fill
     std::optional<std::string> m_strTextToWrite;
     wxTimer m_editTimer;
+    // A page load that has not completed in time is stopped.
+    wxTimer m_loadBound;
+    uint64_t m_nCompleted = 0;  // document completions handled
+    uint64_t m_nBoundFrom = 0;  // completions when the bound started
+    // A completion that came while other work ran waits for it.
+    wxTimer m_completeLater;
+    std::optional<std::string> m_strCompleteLater;
 };

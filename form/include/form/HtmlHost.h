@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,14 @@ struct HtmlHostOptions {
 struct HtmlElement {
     int32_t nHandle = -1;
     uint64_t nPage = 0;
+};
+
+// A click on a bound element, as it was when the click happened.
+struct HtmlClick {
+    HtmlElement element;  // invalid when the engine did not answer
+    bool bTrusted = false;  // the user's own click (or key on it), not one a script made
+    std::map<std::string, std::string> attributes;  // the element's attributes then (code page 1251)
+    int32_t nIndex = 0;
 };
 
 // The element under the mouse when a context menu is asked for; empty names when it cannot be
@@ -87,18 +96,27 @@ public:
     bool IsPageLoaded() const { return m_bLoaded; }
     // Runs the event loop until the page in progress has completed; false on time-out.
     bool WaitForPage(std::chrono::milliseconds timeout);
+    // False once a call into the page has timed out, or its web process has ended, until another
+    // page loads: calls meanwhile fail at once.
+    bool IsAnswering() const { return !m_bNotAnswering; }
+    // Stops everything the page does: its web process ends (the next load starts another).
+    void TerminatePage();
+    bool ScrollToTop();
 
-    // Raised before every navigation that goes ahead, including those the page starts itself
-    // and the host's own loads; never for a refused one. Address in UTF-8. The host decides
+    // Raised before a new main document replaces the page: as the host's own loads start, and
+    // for one the page starts itself once its answer has come (the old document is still there);
+    // never for a refused one, nor for frames inside the page. Address in UTF-8. The host decides
     // navigations itself: wxEVT_WEBVIEW_NAVIGATING and wxEVT_WEBVIEW_NEWWINDOW are not sent.
     // New windows never open in the program; a link with a target that the user clicks opens
     // outside (the kinds bOpenLinksOutside allows).
-    void SetBeforeNavigateHandler(std::function<void(const std::string& url)> handler);
+    // False from a page's own navigation refuses it.
+    void SetBeforeNavigateHandler(std::function<bool(const std::string& url)> handler);
     // Decides every navigation the page starts itself (its own loads are never asked); in force
     // instead of bBlockNavigation while set.
     void SetNavigationPolicy(std::function<HtmlNavigation(const HtmlNavigationRequest&)> policy);
-    // Raised when the main page starts loading, also a page the page itself asked for.
-    void SetLoadStartedHandler(std::function<void(const std::string& url)> handler);
+    // Raised when a new main document has replaced the page (also one the page itself asked for),
+    // before its scripts run.
+    void SetLoadCommittedHandler(std::function<void(const std::string& url)> handler);
     // Raised when the main page's document is ready; the host's current address is updated first.
     void SetDocumentCompleteHandler(std::function<void(const std::string& url)> handler);
 
@@ -123,17 +141,20 @@ public:
 
     // The handler runs when the element with that id, or anything inside it, is clicked; for
     // nested bound elements only the innermost one's handler runs. An empty handler unbinds.
-    void BindClick(std::string_view id, std::function<void(const HtmlElement&)> handler);
+    void BindClick(std::string_view id, std::function<void(const HtmlClick&)> handler);
     // Decides whether the engine's own context menu is shown (true) or none (false). Without
     // a hook the engine's menu is shown; with navigation blocked it keeps no navigating items.
     void SetContextMenuHook(std::function<bool(const HtmlContextTarget&)> hook);
     // Sees every key press before the engine; true swallows it.
     void SetKeyFilter(std::function<bool(const HtmlKey&)> filter);
     // Runs when the user changes a value in the page (a trusted input or change event of the
-    // page's top document); never for a change a script makes.
-    void SetUserInputHandler(std::function<void()> handler);
+    // page's top document), with the ids and names (UTF-8) of the elements changed; never for a
+    // change a script makes.
+    void SetUserInputHandler(std::function<void(const std::vector<std::string>& names)> handler);
     // Whether some host is waiting for its engine now: work started meanwhile runs inside that wait.
     static bool IsWaiting() { return s_nWaiting > 0; }
+    // Whether a call into this host's page is waiting for its answer now.
+    bool IsCalling() const { return m_nCalling > 0; }
     // How many calls into this host's page have timed out.
     uint64_t GetTimeoutCount() const { return m_nTimeouts; }
     // Where links opened outside go; the desktop by default.
@@ -166,15 +187,17 @@ private:
     bool m_bLoaded = false;
     uint64_t m_nPage = 0;
     uint64_t m_nHelperPage = 0;
-    std::function<void(const std::string&)> m_onBeforeNavigate;
+    std::function<bool(const std::string&)> m_onBeforeNavigate;
     std::function<void(const std::string&)> m_onDocumentComplete;
-    std::function<void(const std::string&)> m_onLoadStarted;
+    std::function<void(const std::string&)> m_onLoadCommitted;
     std::function<HtmlNavigation(const HtmlNavigationRequest&)> m_navigationPolicy;
     std::function<bool(const HtmlContextTarget&)> m_contextMenuHook;
     std::function<bool(const HtmlKey&)> m_keyFilter;
     std::function<void(const std::string&)> m_linkOpener;
-    std::function<void()> m_onUserInput;
+    std::function<void(const std::vector<std::string>&)> m_onUserInput;
     uint64_t m_nTimeouts = 0;
+    bool m_bNotAnswering = false;
+    int m_nCalling = 0;
     static inline int s_nWaiting = 0;
-    std::vector<std::pair<std::string, std::function<void(const HtmlElement&)>>> m_clickHandlers;
+    std::vector<std::pair<std::string, std::function<void(const HtmlClick&)>>> m_clickHandlers;
 };

@@ -53,7 +53,7 @@ protected:
 
 private:
     IProfileView* GetProfileView() const;
-    bool FetchTextFromView();
+    ApplyAnswer FetchTextFromView();
     bool DiffersFromSaved(std::string_view text) const;
     // The framework's save: asks for a name when path is empty.
     bool DoSave(std::string path);

@@ -32,7 +32,7 @@ public:
 
     void ShowForm();
     void ShowCode();
-    bool ApplyForm() override;
+    FormApplyResult ApplyForm() override;
     void ProgramFile(const std::string& path) override;
     void FormTextChanged() override;
     // Programming 32786: in form mode the form is applied first.
@@ -85,7 +85,7 @@ private:
     };
 
     // Applies the form; with bReportErrors a profile the apply left with errors is told at once.
-    bool Apply(bool bReportErrors);
+    FormApplyResult Apply(bool bReportErrors);
     void ReportFormErrors();
 
     void OnTimer(wxTimerEvent& event);
@@ -115,7 +115,7 @@ public:
     // Until the first editor is chosen the code editor's text counts, once it holds the document's.
     ViewMode GetMode() const override;
     std::string GetCodeEditorText() const override;
-    bool ApplyForm() override;
+    ApplyAnswer ApplyForm() override;
     std::optional<std::string> GetFormTextToWrite() const override;
     void BringToFront() override;
     CColorEdit* GetColorEdit() override { return m_pDialog ? &m_pDialog->GetCodeEditor().GetEdit() : nullptr; }

@@ -12,13 +12,22 @@ enum ViewMode {
     MODE_CODE = 2,
 };
 
+// What became of the form's values when the document asked for them.
+enum ApplyAnswer {
+    APPLY_DONE,           // in the document's text
+    APPLY_DECLINED,       // the user refused the removal of forbidden characters
+    APPLY_NOT_ANSWERING,  // the form page does not answer; nothing written
+    APPLY_FAILED,         // not written for another reason, told to the user already
+    APPLY_BUSY,           // other work is running; nothing written
+};
+
 // Implemented by the profile view; the document reaches its first view through it.
 class IProfileView {
 public:
     virtual ViewMode GetMode() const = 0;
     virtual std::string GetCodeEditorText() const = 0;
-    // Writes the form's values into the document's text; false when the user refused a correction.
-    virtual bool ApplyForm() = 0;
+    // Writes the form's values into the document's text.
+    virtual ApplyAnswer ApplyForm() = 0;
     // In form mode, the text the form would write, as far as known without asking the page; none
     // when not known (it then counts as changed).
     virtual std::optional<std::string> GetFormTextToWrite() const { return std::nullopt; }

@@ -38,11 +38,15 @@ public:
     // checked: checkbox and radio inputs.
     virtual bool GetChecked(const std::string& name, bool& checked) = 0;
     virtual bool SetChecked(const std::string& name, bool checked) = 0;
+    // Whether the user changed the element since the page was filled, with their own input
+    // (a script's changes do not count): only such values are written back.
+    virtual bool WasSetByUser(const std::string& name) = 0;
 };
 
 // The binding of one form view. Elements count as bound only once the page now
 // loading has been filled; each remembers what it showed after the fill, and one
-// the user left as it was keeps its macro's old text byte for byte. The view calls
+// the user left as it was (or only a script changed) keeps its macro's old text byte
+// for byte. The view calls
 // PageLoadStarted whenever any page starts loading (one the page starts itself
 // included) and FillForm whenever the main frame has finished loading.
 class CFormBinding {
