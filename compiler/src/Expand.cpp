@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <cstring>
 #include <optional>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "TagWalk.h"
 #include "Texts.h"
@@ -72,11 +73,33 @@ size_t HashOf(std::string_view name) {
 }
 
 // What walking an expansion cost, with everything nested in it: charged again
-// for each further use that shares it.
+// for each further use that copies it.
 struct Cost {
     int64_t nTags = 0;
     int64_t nBytes = 0;
     size_t nHeight = 0;  // uses nested in each other, the expansion's own use included
+};
+
+// A macro's first expansion, with everything nested in it, laid out in one block
+// that each later use copies: the uses within it get their own copies too, so
+// every tag's origin is the use it came from. Counters take their next values
+// into the copy.
+struct Template {
+    // A use within the template: its tag, and the run of its expansion.
+    struct Link {
+        uint32_t nTag = 0;
+        uint32_t nRun = 0;
+        uint32_t nSize = 0;   // tags of the run, its end tag excluded
+        size_t nCounter = SIZE_MAX;  // the counter whose value the run holds; SIZE_MAX for none
+    };
+    std::vector<Tag> arrTags;   // the runs, each ended by an end tag; the use's own run first
+    uint32_t nTopSize = 0;      // tags of the use's own run, its end tag excluded
+    std::vector<Link> arrLinks; // in the order the walk met them, so counters count in that order
+    bool bCounters = false;
+    // Every name in it: a copy under a use of one of them is a recursion, walked to report it.
+    std::vector<std::string_view> arrNames;
+    Cost cost;                  // the counters' values left out
+    bool bShareable = true;     // no counter and no name left for the later pass
 };
 
 // A run of tags being walked: the next tag to look at, and the use whose expansion it is.
@@ -92,10 +115,9 @@ struct Frame {
 };
 
 // Expands the uses of one tag list with one macro table, depth first, without
-// recursion of its own so that deep nesting cannot exhaust the stack. Uses of one
-// body share one expansion, tokenized once into the list's store, unless the
-// expansion holds a counter, or a name that the later pass may expand (its
-// counters would count differently for each use).
+// recursion of its own so that deep nesting cannot exhaust the stack. A macro's
+// first use is walked; each later use copies that expansion, nested uses and all,
+// with its counters' next values, instead of walking it again.
 class Expander {
 public:
     Expander(const std::string& filePath, MacroTable& macros, MessageList& messages,
@@ -109,7 +131,7 @@ public:
           m_lastRuns(macros.size(), nullptr),
           m_lastRunSizes(macros.size(), 0),
           m_bodyTexts(macros.size()),
-          m_shared(macros.size(), nullptr) {
+          m_templates(macros.size(), -1) {
         if (laterMacros && !laterMacros->empty()) {
             m_laterIndex.emplace(*laterMacros);
         }
@@ -129,9 +151,9 @@ public:
             }
             frame.nNext = i + 1;
             if (tag.pExpansion) {
-                // Made by the first pass: a shared expansion is complete; one of
-                // its own may hold names for this pass.
-                if (!m_store.IsShared(tag.pExpansion)) {
+                // Made by the first pass: only an expansion that was left with
+                // names for this pass needs a walk.
+                if (!m_store.IsComplete(tag.pExpansion)) {
                     Enter(tag, tag.pExpansion, SIZE_MAX, Cost{0, 0, 1});
                 }
                 continue;
@@ -163,17 +185,16 @@ public:
     }
 
 private:
-    // Gives the use at tag the expansion of macro k: the shared one when there is
-    // one, else a new one, walked next.
+    enum class Copied { DONE, FAILED, WALK };
+
+    // Gives the use at tag the expansion of macro k: a copy of its template when
+    // there is one, else a new one, walked next.
     bool Expand(Tag& tag, size_t k) {
-        if (Tag* shared = m_shared[k]) {
-            const Cost& cost = m_costs.at(shared);
-            if (!Charge(tag, cost)) {
-                return false;
+        if (m_templates[k] >= 0) {
+            const Copied copied = Copy(tag, m_arrTemplates[static_cast<size_t>(m_templates[k])]);
+            if (copied != Copied::WALK) {
+                return copied == Copied::DONE;
             }
-            tag.pExpansion = shared;
-            AddCost(m_stack.back().cost, cost);
-            return true;
         }
         MacroRecord& macro = m_macros[k];
         const Tag* source = m_lastRuns[k];
@@ -232,20 +253,191 @@ private:
         return true;
     }
 
+    // A counter that counts: its body is digits, and stays so.
+    bool IsLiveCounter(size_t k) const {
+        return IsCounter(m_macros[k].strName) && IsDigits(m_macros[k].strBody);
+    }
+
+    // Lays out the expansion just walked for the use at run as macro k's template.
+    void MakeTemplate(size_t k, const Tag* run, const Frame& frame) {
+        Template& t = m_arrTemplates.emplace_back();
+        m_templates[k] = static_cast<ptrdiff_t>(m_arrTemplates.size()) - 1;
+        t.cost = frame.cost;
+        t.bShareable = frame.bShareable;
+        std::unordered_set<std::string_view> names;
+        // Appends a run (its end tag too) and returns where it starts.
+        const auto append = [&](const Tag* source) {
+            const size_t start = t.arrTags.size();
+            for (const Tag* tag = source;; ++tag) {
+                t.arrTags.push_back(*tag);
+                if (tag->nKind == TAG_END) {
+                    break;
+                }
+            }
+            return start;
+        };
+        append(run);
+        t.nTopSize = static_cast<uint32_t>(t.arrTags.size() - 1);
+        // Depth first, so the links stand in the order the walk met the uses.
+        std::vector<size_t> pending{0};
+        while (!pending.empty()) {
+            const size_t i = pending.back();
+            Tag& tag = t.arrTags[i];
+            if (tag.nKind == TAG_END) {
+                pending.pop_back();
+                continue;
+            }
+            ++pending.back();
+            if (tag.nKind == TAG_NAME && names.insert(tag.strText).second) {
+                t.arrNames.push_back(tag.strText);
+            }
+            const Tag* expansion = tag.pExpansion;
+            if (!expansion) {
+                continue;
+            }
+            tag.pExpansion = nullptr;
+            Template::Link link;
+            link.nTag = static_cast<uint32_t>(i);
+            const ptrdiff_t counter = m_index.Find(tag.strText);
+            if (counter >= 0 && IsLiveCounter(static_cast<size_t>(counter))) {
+                // Room for the value, which a digits body makes one number tag, or none.
+                link.nCounter = static_cast<size_t>(counter);
+                link.nRun = static_cast<uint32_t>(t.arrTags.size());
+                t.arrTags.resize(t.arrTags.size() + 2, kEndTag);
+                if (expansion->nKind != TAG_END) {
+                    t.cost.nTags -= 1;
+                    t.cost.nBytes -= static_cast<int64_t>(expansion->strText.size());
+                }
+                t.bCounters = true;
+                t.arrLinks.push_back(link);
+                continue;
+            }
+            link.nRun = static_cast<uint32_t>(append(expansion));
+            link.nSize = static_cast<uint32_t>(t.arrTags.size() - 1 - link.nRun);
+            t.arrLinks.push_back(link);
+            pending.push_back(link.nRun);
+        }
+        for (Tag& tag : t.arrTags) {
+            tag.pOrigin = nullptr;
+        }
+    }
+
+    // The next values of the template's counters, in the order it uses them, and
+    // what they add to its cost.
+    void CounterValues(const Template& t, Cost& cost) {
+        m_values.clear();
+        for (const Template::Link& link : t.arrLinks) {
+            if (link.nCounter == SIZE_MAX) {
+                continue;
+            }
+            // A counter used earlier in the same copy counts on from that use.
+            const std::string* previous = nullptr;
+            for (size_t j = m_values.size(); j-- > 0;) {
+                if (m_values[j].first == link.nCounter) {
+                    previous = &m_values[j].second;
+                    break;
+                }
+            }
+            std::string value = previous ? Increment(*previous) : m_macros[link.nCounter].strBody;
+            cost.nTags += value.empty() ? 0 : 1;
+            cost.nBytes += static_cast<int64_t>(value.size());
+            m_values.emplace_back(link.nCounter, std::move(value));
+        }
+    }
+
+    // Gives the use at tag a copy of template t. WALK when the use must be walked
+    // instead: the copy would hold a recursion, or would go past the bounds
+    // somewhere within, where the walk reports it as it always has.
+    Copied Copy(Tag& tag, const Template& t) {
+        for (const std::string_view name : t.arrNames) {
+            if (m_stack.size() > 1 && OnChain(name)) {
+                return Copied::WALK;
+            }
+        }
+        Cost cost = t.cost;
+        if (t.bCounters) {
+            CounterValues(t, cost);
+        }
+        if (!Fits(cost)) {
+            if (!t.bShareable) {
+                return Copied::WALK;
+            }
+            ReportTooLarge(tag);
+            return Copied::FAILED;
+        }
+        Take(cost);
+        Tag* copy = m_store.NewTags(t.arrTags.size());
+        std::memcpy(static_cast<void*>(copy), t.arrTags.data(), t.arrTags.size() * sizeof(Tag));
+        for (uint32_t j = 0; j < t.nTopSize; ++j) {
+            copy[j].pOrigin = &tag;
+        }
+        size_t value = 0;
+        for (const Template::Link& link : t.arrLinks) {
+            Tag& use = copy[link.nTag];
+            use.pExpansion = copy + link.nRun;
+            if (link.nCounter == SIZE_MAX) {
+                for (uint32_t j = link.nRun; j < link.nRun + link.nSize; ++j) {
+                    copy[j].pOrigin = &use;
+                }
+                continue;
+            }
+            const std::string& digits = m_values[value++].second;
+            if (!digits.empty()) {
+                Tag& number = copy[link.nRun];
+                number.nKind = TAG_NUMBER;
+                number.nStart = 0;
+                number.nEnd = static_cast<int32_t>(digits.size()) - 1;
+                number.strText = m_store.KeepText(digits);
+                number.pOrigin = &use;
+            }
+        }
+        // Each counter goes on from its last value in the copy.
+        for (size_t j = 0; j < m_values.size(); ++j) {
+            const size_t k = m_values[j].first;
+            bool last = true;
+            for (size_t later = j + 1; later < m_values.size(); ++later) {
+                last = last && m_values[later].first != k;
+            }
+            if (last) {
+                m_macros[k].strBody = Increment(m_values[j].second);
+                m_lastRuns[k] = nullptr;
+                m_bodyTexts[k] = {};
+            }
+        }
+        tag.pExpansion = copy;
+        if (t.bShareable && m_laterIndex) {
+            m_store.MarkComplete(copy);
+        }
+        Frame& parent = m_stack.back();
+        AddCost(parent.cost, cost);
+        parent.cost.nHeight = std::max(parent.cost.nHeight, cost.nHeight + 1);
+        parent.bShareable = parent.bShareable && t.bShareable;
+        return Copied::DONE;
+    }
+
     // True when the later pass may expand name.
     bool ExpandedLater(std::string_view name) const {
         return m_laterIndex && m_laterIndex->Find(name) >= 0;
     }
 
+    // True when cost stays within the compile's bounds.
+    bool Fits(const Cost& cost) const {
+        return cost.nBytes <= m_context.nBytesLeft && cost.nTags <= m_context.nTagsLeft &&
+               m_stack.size() + cost.nHeight - 1 <= CMPL_MAX_EXPANSION_DEPTH;
+    }
+
+    void Take(const Cost& cost) {
+        m_context.nBytesLeft -= cost.nBytes;
+        m_context.nTagsLeft -= cost.nTags;
+    }
+
     // Charges cost to the compile's bounds; reports the use when it goes past them.
     bool Charge(const Tag& use, const Cost& cost) {
-        if (cost.nBytes > m_context.nBytesLeft || cost.nTags > m_context.nTagsLeft ||
-            m_stack.size() + cost.nHeight - 1 > CMPL_MAX_EXPANSION_DEPTH) {
+        if (!Fits(cost)) {
             ReportTooLarge(use);
             return false;
         }
-        m_context.nBytesLeft -= cost.nBytes;
-        m_context.nTagsLeft -= cost.nTags;
+        Take(cost);
         return true;
     }
 
@@ -273,8 +465,8 @@ private:
         m_bucketTop[bucket] = static_cast<ptrdiff_t>(m_stack.size()) - 1;
     }
 
-    // Done with the expansion on top: it becomes the shared one of its macro when
-    // nothing in it differs between uses; its cost goes to the use that holds it.
+    // Done with the expansion on top: the first of its macro becomes the template
+    // of the later uses; its cost goes to the use that holds it.
     void Leave() {
         Frame frame = m_stack.back();
         m_stack.pop_back();
@@ -283,10 +475,11 @@ private:
         }
         m_bucketTop[frame.nHash % m_bucketTop.size()] = frame.nSameBucket;
         Frame& parent = m_stack.back();
-        if (frame.nMacro != SIZE_MAX && frame.bShareable) {
-            m_shared[frame.nMacro] = frame.pRun;
-            m_costs.emplace(frame.pRun, frame.cost);
-            m_store.MarkShared(frame.pRun);
+        if (frame.nMacro != SIZE_MAX && m_templates[frame.nMacro] < 0 && !IsLiveCounter(frame.nMacro)) {
+            MakeTemplate(frame.nMacro, frame.pRun, frame);
+        }
+        if (frame.bShareable && m_laterIndex) {
+            m_store.MarkComplete(frame.pRun);
         }
         parent.bShareable = parent.bShareable && frame.bShareable;
         AddCost(parent.cost, frame.cost);
@@ -349,8 +542,9 @@ private:
     std::vector<size_t> m_lastRunSizes;
     TagList m_scratch;  // a body's tags as the lexer makes them
     std::vector<std::string_view> m_bodyTexts;  // per macro: its body in the store, once kept
-    std::vector<Tag*> m_shared;     // per macro: the expansion its uses share, once made
-    std::unordered_map<const Tag*, Cost> m_costs;  // per shared expansion
+    std::vector<ptrdiff_t> m_templates;  // per macro: its template in m_arrTemplates, once made; -1 before
+    std::vector<Template> m_arrTemplates;
+    std::vector<std::pair<size_t, std::string>> m_values;  // a copy's counters and their values
     std::vector<Frame> m_stack;
     std::array<ptrdiff_t, 4096> m_bucketTop{};  // per bucket: the topmost frame with a use in it
 };

@@ -55,7 +55,7 @@ Tag* TagStore::Adopt(TagList&& tags) {
 void TagStore::ClearExpansions() {
     m_texts.clear();
     m_chunks.clear();
-    m_shared.clear();
+    m_complete.clear();
     m_adopted.clear();
     m_nTextsLeft = 0;
     m_pTextsNext = nullptr;
