@@ -73,11 +73,10 @@ std::vector<size_t> LineStarts(const std::string& text) {
 
 MessagePrinter::MessagePrinter(std::string profilePath, std::string profileText)
     : m_profilePath(std::move(profilePath)) {
-    std::vector<size_t> starts = LineStarts(profileText);
-    m_sources.emplace(m_profilePath, Source{std::move(profileText), std::move(starts)});
+    m_sources.emplace(m_profilePath, Source{std::move(profileText), {}});
 }
 
-const MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) {
+MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) {
     auto it = m_sources.find(file);
     if (it == m_sources.end()) {
         std::string bytes;
@@ -85,8 +84,10 @@ const MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) 
             return nullptr;
         }
         bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-        std::vector<size_t> starts = LineStarts(bytes);
-        it = m_sources.emplace(file, Source{std::move(bytes), std::move(starts)}).first;
+        it = m_sources.emplace(file, Source{std::move(bytes), {}}).first;
+    }
+    if (it->second.arrLineStarts.empty()) {
+        it->second.arrLineStarts = LineStarts(it->second.strText);
     }
     return &it->second;
 }

@@ -27,14 +27,16 @@ uint8_t OperatorCode(char c) {
 
 }  // namespace
 
-const FlatTags::Flat& FlatTags::Entry(size_t i) {
-    while (i >= m_nCount && Pull()) {
+const Tag& FlatTags::Beyond(size_t i) {
+    while (i >= m_nCount) {
+        if (!Pull()) {
+            return kEndTag;
+        }
     }
-    const size_t at = std::min(i, m_nCount - 1);
-    return m_blocks[at / kBlock - m_nFirstBlock][at % kBlock];
+    return *m_ring[i & (m_ring.size() - 1)];
 }
 
-// Appends the next tag of the walk; false once the end tag is in the window.
+// Appends the next tag of the walk; false once the walk is over.
 bool FlatTags::Pull() {
     while (!m_stack.empty()) {
         Frame& frame = m_stack.back();
@@ -44,47 +46,21 @@ bool FlatTags::Pull() {
             continue;
         }
         ++frame.nNext;
-        if (m_stack.size() == 1) {
-            m_pFileTag = &tag;
-        }
         if (tag.pExpansion) {
             m_stack.push_back({tag.pExpansion, 0});
             continue;
         }
-        Push(tag, m_stack.size() == 1 ? nullptr : m_pFileTag, m_pFileTag);
+        if (m_nCount - m_nFirst == m_ring.size()) {
+            std::vector<const Tag*> ring(m_ring.size() * 2);
+            for (size_t j = m_nFirst; j < m_nCount; ++j) {
+                ring[j & (ring.size() - 1)] = m_ring[j & (m_ring.size() - 1)];
+            }
+            m_ring.swap(ring);
+        }
+        m_ring[m_nCount++ & (m_ring.size() - 1)] = &tag;
         return true;
     }
-    if (!m_bEnded) {
-        Push(kEndTag, nullptr, &kEndTag);
-        m_bEnded = true;
-    }
     return false;
-}
-
-void FlatTags::Push(const Tag& tag, const Tag* origin, const Tag* fileTag) {
-    if (m_nCount % kBlock == 0) {
-        if (m_spareBlocks.empty()) {
-            m_blocks.push_back(std::make_unique<Flat[]>(kBlock));
-        } else {
-            m_blocks.push_back(std::move(m_spareBlocks.back()));
-            m_spareBlocks.pop_back();
-        }
-    }
-    Flat& flat = m_blocks.back()[m_nCount % kBlock];
-    flat.tag = tag;
-    flat.tag.pExpansion = nullptr;
-    flat.tag.pOrigin = origin;
-    flat.pFileTag = fileTag;
-    ++m_nCount;
-}
-
-void FlatTags::Release(size_t i) {
-    // The block holding the last tag stays: Entry answers with it past the end.
-    while ((m_nFirstBlock + 1) * kBlock <= std::min(i, m_nCount - 1)) {
-        m_spareBlocks.push_back(std::move(m_blocks.front()));
-        m_blocks.pop_front();
-        ++m_nFirstBlock;
-    }
 }
 
 bool CodeGenerator::Run(const TagList& tags) {
@@ -210,18 +186,8 @@ size_t CodeGenerator::NextSignificant(size_t i) const {
     return j;
 }
 
-// True when n more bytes fit the code image; reports the bound otherwise.
-bool CodeGenerator::Room(size_t n) {
-    return m_image.Fits(n) ||
-           Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), *m_pCurrent);
-}
-
-bool CodeGenerator::Emit(std::initializer_list<uint8_t> bytes) {
-    if (!Room(bytes.size())) {
-        return false;
-    }
-    m_image.Append(bytes);
-    return true;
+bool CodeGenerator::CodeTooLarge() {
+    return Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), *m_pCurrent);
 }
 
 // An operand slot of width zero bytes after code; returns its offset.
@@ -233,17 +199,6 @@ bool CodeGenerator::EmitSlot(uint8_t code, uint8_t width, size_t& slot) {
     slot = m_image.Size();
     m_image.AppendZeros(width);
     return true;
-}
-
-bool CodeGenerator::EmitNumber(uint32_t value) {
-    if (value <= 0xFF) {
-        return Emit({0x81, static_cast<uint8_t>(value)});
-    }
-    if (value <= 0xFFFF) {
-        return Emit({0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-    }
-    return Emit({0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                 static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
 }
 
 bool CodeGenerator::ConditionError(const Tag& directive) {

@@ -554,6 +554,11 @@ private:
 bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& macros,
                        MessageList& messages, CompileContext* context,
                        const MacroTable* laterMacros) {
+    if (macros.empty()) {
+        // Nothing to expand, and every name left unexpanded was checked against
+        // its uses' chain when the expansion holding it was made.
+        return true;
+    }
     CompileContext ownContext;
     Expander expander(filePath, macros, messages, context ? *context : ownContext, tags.Store(),
                       laterMacros);

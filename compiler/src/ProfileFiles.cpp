@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "compiler/Cp1251.h"
@@ -139,20 +141,34 @@ std::string cmpl_EditorText(std::string_view bytes) {
 }
 
 std::string cmpl_EditorText(std::string&& bytes) {
-    // A lone CR ends a line as CR LF does, so names on either side never join.
+    // Bytes kept as they are: all but NUL, CR and the other controls but tab and LF.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (unsigned b = 0; b < 256; ++b) {
+            plain[b] = b >= 32 || b == '\t' || b == '\n';
+        }
+        return plain;
+    }();
+    const size_t size = bytes.size();
     size_t kept = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == 0) {
+    size_t i = 0;
+    while (i < size) {
+        size_t j = i;
+        while (j < size && kPlain[static_cast<unsigned char>(bytes[j])]) {
+            ++j;
+        }
+        if (kept != i) {
+            std::memmove(bytes.data() + kept, bytes.data() + i, j - i);
+        }
+        kept += j - i;
+        if (j == size || bytes[j] == '\0') {
             break;
         }
-        if (b == '\r') {
-            if (i + 1 == bytes.size() || bytes[i + 1] != '\n') {
-                bytes[kept++] = '\n';
-            }
-        } else if (b >= 32 || b == '\t' || b == '\n') {
-            bytes[kept++] = bytes[i];
+        // A lone CR ends a line as CR LF does, so names on either side never join.
+        if (bytes[j] == '\r' && (j + 1 == size || bytes[j + 1] != '\n')) {
+            bytes[kept++] = '\n';
         }
+        i = j + 1;
     }
     bytes.resize(kept);
     return std::move(bytes);
