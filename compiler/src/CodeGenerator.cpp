@@ -1,28 +1,33 @@
 #include "CodeGenerator.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Numbers.h"
 #include "Texts.h"
 
 namespace {
 
+constexpr std::array<uint8_t, 256> kOperatorCodes = [] {
+    std::array<uint8_t, 256> codes{};
+    codes['+'] = 0x01;
+    codes['-'] = 0x02;
+    codes['&'] = 0x03;
+    codes['|'] = 0x04;
+    codes['^'] = 0x06;
+    codes['*'] = 0x07;
+    codes['/'] = 0x08;
+    codes['>'] = 0x09;
+    codes['<'] = 0x0A;
+    codes['?'] = 0x0B;
+    codes['('] = 0x0C;
+    codes[')'] = 0x0D;
+    return codes;
+}();
+
+// The byte code of an operator character; 0 for one without.
 uint8_t OperatorCode(char c) {
-    switch (c) {
-    case '+': return 0x01;
-    case '-': return 0x02;
-    case '&': return 0x03;
-    case '|': return 0x04;
-    case '^': return 0x06;
-    case '*': return 0x07;
-    case '/': return 0x08;
-    case '>': return 0x09;
-    case '<': return 0x0A;
-    case '?': return 0x0B;
-    case '(': return 0x0C;
-    case ')': return 0x0D;
-    default: return 0;
-    }
+    return kOperatorCodes[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
@@ -36,40 +41,73 @@ const Tag& FlatTags::Beyond(size_t i) {
     return *m_ring[i & (m_ring.size() - 1)];
 }
 
-// Appends the next tag of the walk; false once the walk is over.
+// Appends the next tags of the walk, a few at a time; false once the walk is over.
 bool FlatTags::Pull() {
-    while (!m_stack.empty()) {
-        Frame& frame = m_stack.back();
-        const Tag& tag = frame.pRun[frame.nNext];
+    if (m_stack.empty()) {
+        return false;
+    }
+    if (m_ring.size() - (m_nCount - m_nFirst) < kPullAtOnce) {
+        // Room for what the walk looks ahead at and the tags pulled now.
+        std::vector<const Tag*> ring(m_ring.size() * 2);
+        for (size_t j = m_nFirst; j < m_nCount; ++j) {
+            ring[j & (ring.size() - 1)] = m_ring[j & (m_ring.size() - 1)];
+        }
+        m_ring.swap(ring);
+    }
+    const size_t mask = m_ring.size() - 1;
+    const size_t before = m_nCount;
+    size_t count = m_nCount;
+    const Tag* run = m_stack.back().pRun;
+    size_t next = m_stack.back().nNext;
+    while (count - before < kPullAtOnce) {
+        const Tag& tag = run[next];
         if (tag.nKind == TAG_END) {
             m_stack.pop_back();
-            continue;
-        }
-        ++frame.nNext;
-        if (tag.pExpansion) {
-            m_stack.push_back({tag.pExpansion, 0});
-            continue;
-        }
-        if (m_nCount - m_nFirst == m_ring.size()) {
-            std::vector<const Tag*> ring(m_ring.size() * 2);
-            for (size_t j = m_nFirst; j < m_nCount; ++j) {
-                ring[j & (ring.size() - 1)] = m_ring[j & (m_ring.size() - 1)];
+            if (m_stack.empty()) {
+                break;
             }
-            m_ring.swap(ring);
+            run = m_stack.back().pRun;
+            next = m_stack.back().nNext;
+            continue;
         }
-        m_ring[m_nCount++ & (m_ring.size() - 1)] = &tag;
-        return true;
+        ++next;
+        if (tag.pExpansion) {
+            m_stack.back().nNext = next;
+            m_stack.push_back({tag.pExpansion, 0});
+            run = tag.pExpansion;
+            next = 0;
+            continue;
+        }
+        m_ring[count++ & mask] = &tag;
     }
-    return false;
+    if (!m_stack.empty()) {
+        m_stack.back().nNext = next;
+    }
+    m_nCount = count;
+    return count != before;
 }
 
 bool CodeGenerator::Run(const TagList& tags) {
     FlatTags flat(tags);
     m_pFlat = &flat;
     size_t i = 0;
-    while (flat[i].nKind != TAG_END) {
-        m_pCurrent = &flat[i];
-        if (!Step(i)) {
+    for (;;) {
+        const Tag& tag = flat[i];
+        m_pCurrent = &tag;
+        // Numbers and operators, most of any profile, need no look ahead.
+        if (tag.nKind == TAG_NUMBER) {
+            ++i;
+            if (!EmitNumber(WrappedValue(tag.strText))) {
+                return false;
+            }
+        } else if (tag.nKind == TAG_OPERATOR && OperatorCode(tag.strText[0]) != 0) {
+            ++i;
+            if (!Emit({OperatorCode(tag.strText[0])})) {
+                return false;
+            }
+        } else if (tag.nKind == TAG_END) {
+            break;
+        } else if (!Step(i)) {
             return false;
         }
         flat.Release(i);

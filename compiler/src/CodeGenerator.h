@@ -31,7 +31,7 @@ public:
     // The tag of the file that tag i is or came from.
     const Tag* FileTagOf(size_t i) { return &OutermostOrigin((*this)[i]); }
     // Tags before i are no longer looked at.
-    void Release(size_t i) { m_nFirst = std::max(m_nFirst, std::min(i, m_nCount)); }
+    void Release(size_t i) { m_nFirst = std::min(i, m_nCount); }
 
 private:
     struct Frame {
@@ -39,6 +39,7 @@ private:
         size_t nNext;
     };
     static constexpr size_t kFirstRoom = 256;
+    static constexpr size_t kPullAtOnce = 64;
 
     const Tag& Beyond(size_t i);
     bool Pull();

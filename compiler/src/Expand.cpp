@@ -23,6 +23,23 @@ bool IsDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Replaces digits by the decimal text of their value plus one, at any length (an
+// empty text counts as 0), leading zeros dropped.
+void IncrementInPlace(std::string& digits) {
+    if (digits.size() > 1 && digits[0] == '0') {
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    }
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') {
+        digits[--i] = '0';
+    }
+    if (i == 0) {
+        digits.insert(digits.begin(), '1');
+    } else {
+        ++digits[i - 1];
+    }
+}
+
 // The decimal text of digits plus one, at any length (an empty text counts as 0).
 std::string Increment(std::string_view digits) {
     const size_t first = std::min(digits.find_first_not_of('0'), digits.size());
@@ -322,56 +339,68 @@ private:
         }
     }
 
-    // The next values of the template's counters, in the order it uses them, and
-    // what they add to its cost.
-    void CounterValues(const Template& t, Cost& cost) {
-        m_values.clear();
+    // What the template's counters add to its cost at their next values: exactly,
+    // or when exact is false, at most.
+    Cost CounterCost(const Template& t, bool exact) {
+        Cost cost;
+        if (!exact) {
+            for (const Template::Link& link : t.arrLinks) {
+                if (link.nCounter != SIZE_MAX) {
+                    // Each value is at most one digit longer than the one before.
+                    cost.nTags += 1;
+                    cost.nBytes += static_cast<int64_t>(m_macros[link.nCounter].strBody.size() + t.arrLinks.size());
+                }
+            }
+            return cost;
+        }
+        std::vector<std::pair<size_t, std::string>> values;
         for (const Template::Link& link : t.arrLinks) {
             if (link.nCounter == SIZE_MAX) {
                 continue;
             }
             // A counter used earlier in the same copy counts on from that use.
-            const std::string* previous = nullptr;
-            for (size_t j = m_values.size(); j-- > 0;) {
-                if (m_values[j].first == link.nCounter) {
-                    previous = &m_values[j].second;
-                    break;
-                }
-            }
-            std::string value = previous ? Increment(*previous) : m_macros[link.nCounter].strBody;
+            auto previous = std::find_if(values.rbegin(), values.rend(),
+                                         [&](const auto& v) { return v.first == link.nCounter; });
+            std::string value = previous != values.rend() ? Increment(previous->second)
+                                                          : m_macros[link.nCounter].strBody;
             cost.nTags += value.empty() ? 0 : 1;
             cost.nBytes += static_cast<int64_t>(value.size());
-            m_values.emplace_back(link.nCounter, std::move(value));
+            values.emplace_back(link.nCounter, std::move(value));
         }
+        return cost;
+    }
+
+    static Cost Sum(Cost a, const Cost& b) {
+        AddCost(a, b);
+        return a;
     }
 
     // Gives the use at tag a copy of template t. WALK when the use must be walked
     // instead: the copy would hold a recursion, or would go past the bounds
     // somewhere within, where the walk reports it as it always has.
     Copied Copy(Tag& tag, const Template& t) {
-        for (const std::string_view name : t.arrNames) {
-            if (m_stack.size() > 1 && OnChain(name)) {
-                return Copied::WALK;
+        if (m_stack.size() > 1) {
+            for (const std::string_view name : t.arrNames) {
+                if (OnChain(name)) {
+                    return Copied::WALK;
+                }
+            }
+        }
+        if (!Fits(t.bCounters ? Sum(t.cost, CounterCost(t, false)) : t.cost)) {
+            if (!t.bCounters || !Fits(Sum(t.cost, CounterCost(t, true)))) {
+                if (!t.bShareable) {
+                    return Copied::WALK;
+                }
+                ReportTooLarge(tag);
+                return Copied::FAILED;
             }
         }
         Cost cost = t.cost;
-        if (t.bCounters) {
-            CounterValues(t, cost);
-        }
-        if (!Fits(cost)) {
-            if (!t.bShareable) {
-                return Copied::WALK;
-            }
-            ReportTooLarge(tag);
-            return Copied::FAILED;
-        }
-        Take(cost);
         Tag* copy = m_store.NewTags(t.arrTags.size());
         std::memcpy(static_cast<void*>(copy), t.arrTags.data(), t.arrTags.size() * sizeof(Tag));
         for (uint32_t j = 0; j < t.nTopSize; ++j) {
             copy[j].pOrigin = &tag;
         }
-        size_t value = 0;
         for (const Template::Link& link : t.arrLinks) {
             Tag& use = copy[link.nTag];
             use.pExpansion = copy + link.nRun;
@@ -381,7 +410,8 @@ private:
                 }
                 continue;
             }
-            const std::string& digits = m_values[value++].second;
+            // The counter's value, then the next one into its body.
+            std::string& digits = m_macros[link.nCounter].strBody;
             if (!digits.empty()) {
                 Tag& number = copy[link.nRun];
                 number.nKind = TAG_NUMBER;
@@ -389,21 +419,14 @@ private:
                 number.nEnd = static_cast<int32_t>(digits.size()) - 1;
                 number.strText = m_store.KeepText(digits);
                 number.pOrigin = &use;
+                cost.nTags += 1;
+                cost.nBytes += static_cast<int64_t>(digits.size());
             }
+            IncrementInPlace(digits);
+            m_lastRuns[link.nCounter] = nullptr;
+            m_bodyTexts[link.nCounter] = {};
         }
-        // Each counter goes on from its last value in the copy.
-        for (size_t j = 0; j < m_values.size(); ++j) {
-            const size_t k = m_values[j].first;
-            bool last = true;
-            for (size_t later = j + 1; later < m_values.size(); ++later) {
-                last = last && m_values[later].first != k;
-            }
-            if (last) {
-                m_macros[k].strBody = Increment(m_values[j].second);
-                m_lastRuns[k] = nullptr;
-                m_bodyTexts[k] = {};
-            }
-        }
+        Take(cost);
         tag.pExpansion = copy;
         if (t.bShareable && m_laterIndex) {
             m_store.MarkComplete(copy);
@@ -544,7 +567,6 @@ private:
     std::vector<std::string_view> m_bodyTexts;  // per macro: its body in the store, once kept
     std::vector<ptrdiff_t> m_templates;  // per macro: its template in m_arrTemplates, once made; -1 before
     std::vector<Template> m_arrTemplates;
-    std::vector<std::pair<size_t, std::string>> m_values;  // a copy's counters and their values
     std::vector<Frame> m_stack;
     std::array<ptrdiff_t, 4096> m_bucketTop{};  // per bucket: the topmost frame with a use in it
 };

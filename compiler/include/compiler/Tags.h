@@ -62,10 +62,22 @@ public:
     // Drops every expansion; the text stays.
     void ClearExpansions();
 
+    TagStore() = default;
+    TagStore(const TagStore&) = delete;
+    TagStore& operator=(const TagStore&) = delete;
+    ~TagStore();
+
 private:
+    // Room for tags, kept when the expansions are dropped so that the next ones reuse it.
+    struct Block {
+        Tag* pTags;
+        size_t nSize;
+    };
+
     std::string m_text;
     std::vector<std::unique_ptr<char[]>> m_texts;
-    std::vector<std::unique_ptr<Tag[]>> m_chunks;
+    std::vector<Block> m_blocks;
+    size_t m_nBlock = 0;  // the block m_pTagsNext points into
     std::unordered_set<const Tag*> m_complete;
     std::vector<TagList> m_adopted;
     size_t m_nTextsLeft = 0;
