@@ -2,7 +2,6 @@
 #include <climits>
 #include <cstring>
 
-#include "HugePages.h"
 #include "compiler/Tags.h"
 
 namespace {
@@ -102,7 +101,6 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
         // Room for the tags of any text whose tags are separated, taken without
         // touching it, so that the list is not copied as it grows.
         tags.reserve(text.size() / 2 + 2);
-        AdviseHugePages(tags.data(), tags.capacity() * sizeof(Tag));
     }
     const char* s = text.data();
     const size_t size = text.size();

@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -5,17 +7,30 @@
 
 #include "compiler/Tags.h"
 
-#include "HugePages.h"
-
 namespace {
+
+// Huge pages for the big blocks: one page fault per 2 MiB instead of one per 4 KiB,
+// which is much of a big profile's compile otherwise.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// Asks for huge pages for block, a multiple of kHugePageBytes aligned to it; only advice.
+void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (block) {
+        madvise(block, bytes, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
 
 constexpr size_t kTagChunk = 2048;
 constexpr size_t kTextChunk = 32768;
 constexpr size_t kBigBlockTags = kHugePageBytes / sizeof(Tag);
 
 // Uninitialised room for n tags (every tag handed out is written before it is
-// read). A big block is offered huge pages, so that a big profile's expansions
-// cost a few page faults instead of thousands.
+// read); a big block on huge pages.
 Tag* AllocateTags(size_t n) {
     if (n < kBigBlockTags) {
         return static_cast<Tag*>(std::malloc(n * sizeof(Tag)));
