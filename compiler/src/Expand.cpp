@@ -512,6 +512,9 @@ private:
     // True when a use whose expansion is being walked has this text: the origin
     // chain of the tag. Only the uses in the name's bucket are compared.
     bool OnChain(std::string_view name) const {
+        if (m_stack.size() == 1) {
+            return false;  // a tag of the file: no use is being walked
+        }
         const size_t hash = HashOf(name);
         for (ptrdiff_t f = m_bucketTop[hash % m_bucketTop.size()]; f >= 0; f = m_stack[f].nSameBucket) {
             if (m_stack[f].nHash == hash && m_stack[f].pUse->strText == name) {
