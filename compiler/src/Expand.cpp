@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <unordered_set>
 
