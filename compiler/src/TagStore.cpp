@@ -77,14 +77,13 @@ std::string_view TagStore::KeepText(std::string_view text) {
 Tag* TagStore::NewTags(size_t n) {
     if (n > m_nTagsLeft) {
         // The next kept block that holds n, else a new one: a small one first,
-        // then four times the last, up to a big block.
+        // enough for most profiles, then big ones.
         size_t next = m_pTagsNext ? m_nBlock + 1 : 0;
         while (next < m_blocks.size() && m_blocks[next].nSize < n) {
             ++next;
         }
         if (next == m_blocks.size()) {
-            const size_t size = std::max(
-                n, m_blocks.empty() ? kTagChunk : std::min(4 * m_blocks.back().nSize, kBigBlockTags));
+            const size_t size = std::max(n, m_blocks.empty() ? kTagChunk : kBigBlockTags);
             Tag* tags = AllocateTags(size);
             if (!tags) {
                 throw std::bad_alloc();
