@@ -67,17 +67,55 @@ for p in plain counted empty; do
   cpp -P "$dir/$p.c" >/dev/null
 done
 
-now() { date +%s%N; }
-declare -A times
+# CPU time (user + system) of this shell's finished children so far, in
+# microseconds, into CHILDREN_US; no process is started for it.
+seconds_us() {  # 1m2.345s
+  local m=${1%%m*} s=${1#*m}
+  s=${s%s}
+  local frac=${s#*.}000000
+  REPLY=$(( (10#$m * 60 + 10#${s%.*}) * 1000000 + 10#${frac:0:6} ))
+}
+children_cpu() {
+  local user system
+  times > "$dir/times"
+  { read -r _ _; read -r user system; } < "$dir/times"
+  seconds_us "$user"
+  CHILDREN_US=$REPLY
+  seconds_us "$system"
+  CHILDREN_US=$(( CHILDREN_US + REPLY ))
+}
+# Each run's wall time, all tools taking turns so that a busy machine slows each alike.
+declare -A times cpu
 for ((r = 0; r < runs; ++r)); do
   for p in plain counted empty; do
-    t0=$(now)
+    t0=${EPOCHREALTIME/[.,]/}
     "$cli" compile "$dir/$p.ev" >/dev/null 2>&1
-    t1=$(now)
-    cpp -P "$dir/$p.c" >/dev/null
-    t2=$(now)
-    times[cli_$p]+="$(( (t1 - t0) / 1000 )) "
-    times[cpp_$p]+="$(( (t2 - t1) / 1000 )) "
+    t1=${EPOCHREALTIME/[.,]/}
+    cpp -P "$dir/$p.c" >/dev/null 2>&1
+    t2=${EPOCHREALTIME/[.,]/}
+    times[cli_$p]+="$(( 10#$t1 - 10#$t0 )) "
+    times[cpp_$p]+="$(( 10#$t2 - 10#$t1 )) "
+  done
+done
+# The CPU time of each, steadier than the wall time when other work shares the
+# machine: blocks of runs, taking turns, so that the clock ticks it is counted in
+# (10 ms) fall on many runs.
+block=$(( (runs + 4) / 5 ))
+for ((r = 0; r < 5; ++r)); do
+  for p in plain counted empty; do
+    for tool in cli cpp; do
+      children_cpu
+      c0=$CHILDREN_US
+      for ((k = 0; k < block; ++k)); do
+        if [ $tool = cli ]; then
+          "$cli" compile "$dir/$p.ev" >/dev/null 2>&1
+        else
+          cpp -P "$dir/$p.c" >/dev/null 2>&1
+        fi
+      done
+      children_cpu
+      cpu[${tool}_$p]=$(( ${cpu[${tool}_$p]:-0} + CHILDREN_US - c0 ))
+    done
   done
 done
 
@@ -85,23 +123,7 @@ median() { printf '%s\n' $1 | sort -n | awk '{ v[NR] = $1 } END { print v[int((N
 declare -A med
 for key in "${!times[@]}"; do
   med[$key]=$(median "${times[$key]}")
-done
-
-# CPU time (user + system) of RUNS runs of a command, in microseconds per run:
-# steadier than the wall time when other work shares the machine.
-cpu_us() {
-  local line
-  line=$( (for ((r = 0; r < runs; ++r)); do "$@" >/dev/null 2>&1; done; times) | tail -1)
-  awk -v l="$line" -v n="$runs" 'BEGIN {
-    split(l, t, " "); total = 0
-    for (i = 1; i <= 2; ++i) { split(t[i], p, "m"); sub("s", "", p[2]); total += p[1] * 60 + p[2] }
-    printf "%d", total * 1000000 / n
-  }'
-}
-declare -A cpu
-for p in plain counted empty; do
-  cpu[cli_$p]=$(cpu_us "$cli" compile "$dir/$p.ev")
-  cpu[cpp_$p]=$(cpu_us cpp -P "$dir/$p.c")
+  cpu[$key]=$(( cpu[$key] / (5 * block) ))
 done
 
 ms() { awk -v t="$1" 'BEGIN { printf "%8.2f", t / 1000 }'; }
@@ -120,7 +142,7 @@ for p in plain counted; do
     "$(ms "${med[cpp_$p]}")" "$(ms "$cw")" "$(ms "$pw")" "$(ratio "${med[cli_$p]}" "${med[cpp_$p]}")" \
     "$(ratio "$cw" "$pw")"
 done
-echo "CPU time per run (user + system), start-up taken off the same way:"
+echo "CPU time per run (user + system; $(( 5 * block )) runs each), start-up taken off the same way:"
 for p in plain counted; do
   cw=$(work "${cpu[cli_$p]}" "${cpu[cli_empty]}")
   pw=$(work "${cpu[cpp_$p]}" "${cpu[cpp_empty]}")
