@@ -148,7 +148,8 @@ public:
           m_lastRuns(macros.size(), nullptr),
           m_lastRunSizes(macros.size(), 0),
           m_bodyTexts(macros.size()),
-          m_templates(macros.size(), -1) {
+          m_templates(macros.size(), kNotWalked),
+          m_firsts(macros.size()) {
         if (laterMacros && !laterMacros->empty()) {
             m_laterIndex.emplace(*laterMacros);
         }
@@ -207,6 +208,11 @@ private:
     // Gives the use at tag the expansion of macro k: a copy of its template when
     // there is one, else a new one, walked next.
     bool Expand(Tag& tag, size_t k) {
+        if (m_templates[k] == kFirstWalked) {
+            // A second use: the first one's expansion becomes the template.
+            const First& first = m_firsts[k];
+            MakeTemplate(k, first.pRun, first.cost, first.bShareable);
+        }
         if (m_templates[k] >= 0) {
             const Copied copied = Copy(tag, m_arrTemplates[static_cast<size_t>(m_templates[k])]);
             if (copied != Copied::WALK) {
@@ -275,12 +281,12 @@ private:
         return IsCounter(m_macros[k].strName) && IsDigits(m_macros[k].strBody);
     }
 
-    // Lays out the expansion just walked for the use at run as macro k's template.
-    void MakeTemplate(size_t k, const Tag* run, const Frame& frame) {
+    // Lays out the expansion walked for macro k's first use, at run, as its template.
+    void MakeTemplate(size_t k, const Tag* run, const Cost& cost, bool shareable) {
         Template& t = m_arrTemplates.emplace_back();
         m_templates[k] = static_cast<ptrdiff_t>(m_arrTemplates.size()) - 1;
-        t.cost = frame.cost;
-        t.bShareable = frame.bShareable;
+        t.cost = cost;
+        t.bShareable = shareable;
         std::unordered_set<std::string_view> names;
         // Appends a run (its end tag too) and returns where it starts.
         const auto append = [&](const Tag* source) {
@@ -498,8 +504,11 @@ private:
         }
         m_bucketTop[frame.nHash % m_bucketTop.size()] = frame.nSameBucket;
         Frame& parent = m_stack.back();
-        if (frame.nMacro != SIZE_MAX && m_templates[frame.nMacro] < 0 && !IsLiveCounter(frame.nMacro)) {
-            MakeTemplate(frame.nMacro, frame.pRun, frame);
+        if (frame.nMacro != SIZE_MAX && m_templates[frame.nMacro] == kNotWalked &&
+            !IsLiveCounter(frame.nMacro)) {
+            // Made into a template only if the macro is used again.
+            m_templates[frame.nMacro] = kFirstWalked;
+            m_firsts[frame.nMacro] = {frame.pRun, frame.cost, frame.bShareable};
         }
         if (frame.bShareable && m_laterIndex) {
             m_store.MarkComplete(frame.pRun);
@@ -568,8 +577,18 @@ private:
     std::vector<size_t> m_lastRunSizes;
     TagList m_scratch;  // a body's tags as the lexer makes them
     std::vector<std::string_view> m_bodyTexts;  // per macro: its body in the store, once kept
-    std::vector<ptrdiff_t> m_templates;  // per macro: its template in m_arrTemplates, once made; -1 before
+    // Per macro: its template in m_arrTemplates, once made, or one of these.
+    static constexpr ptrdiff_t kNotWalked = -1;
+    static constexpr ptrdiff_t kFirstWalked = -2;
+    std::vector<ptrdiff_t> m_templates;
     std::vector<Template> m_arrTemplates;
+    // Per macro: its first use's expansion, what it cost, and whether it is the same for every use.
+    struct First {
+        const Tag* pRun = nullptr;
+        Cost cost;
+        bool bShareable = true;
+    };
+    std::vector<First> m_firsts;
     std::vector<Frame> m_stack;
     std::array<ptrdiff_t, 4096> m_bucketTop{};  // per bucket: the topmost frame with a use in it
 };
