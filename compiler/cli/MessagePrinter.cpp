@@ -7,10 +7,24 @@
 
 namespace {
 
+// Code page 1251 as the terminal shows it. The unassigned byte 0x98 is printed as
+// U+0098, as the editor's clipboard carries it, so that no byte is lost.
+std::string ShownText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    size_t done = 0;
+    for (size_t i = text.find('\x98'); i != std::string_view::npos; i = text.find('\x98', done)) {
+        out += Cp1251ToUtf8(text.substr(done, i - done));
+        AppendUtf8(out, 0x98);
+        done = i + 1;
+    }
+    return out + Cp1251ToUtf8(text.substr(done));
+}
+
 // A path as the terminal shows it: Linux paths are usually UTF-8 already; a name
 // taken from a profile's #F may hold code page 1251 bytes.
 std::string DisplayPath(const std::string& path) {
-    return IsValidUtf8(path) ? path : Cp1251ToUtf8(path);
+    return IsValidUtf8(path) ? path : ShownText(path);
 }
 
 std::string_view Severity(const std::string& text) {
@@ -23,10 +37,15 @@ std::string_view Severity(const std::string& text) {
     return "note";
 }
 
-
+// Where the lines of a text start. A line ends at LF, CR LF or a lone CR, as the
+// editor reads a file; the profile's own text holds LF alone.
 std::vector<size_t> LineStarts(const std::string& text) {
     std::vector<size_t> starts{0};
-    for (size_t i = text.find('\n'); i != std::string::npos; i = text.find('\n', i + 1)) {
+    for (size_t i = text.find_first_of("\r\n"); i != std::string::npos;
+         i = text.find_first_of("\r\n", i + 1)) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+        }
         starts.push_back(i + 1);
     }
     return starts;
@@ -54,11 +73,10 @@ std::string JsonString(const std::string& utf8) {
 
 MessagePrinter::MessagePrinter(std::string profilePath, std::string profileText)
     : m_profilePath(std::move(profilePath)) {
-    std::vector<size_t> starts = LineStarts(profileText);
-    m_sources.emplace(m_profilePath, Source{std::move(profileText), std::move(starts)});
+    m_sources.emplace(m_profilePath, Source{std::move(profileText), {}});
 }
 
-const MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) {
+MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) {
     auto it = m_sources.find(file);
     if (it == m_sources.end()) {
         std::string bytes;
@@ -66,8 +84,10 @@ const MessagePrinter::Source* MessagePrinter::SourceOf(const std::string& file) 
             return nullptr;
         }
         bytes.resize(std::min(bytes.size(), bytes.find('\0')));
-        std::vector<size_t> starts = LineStarts(bytes);
-        it = m_sources.emplace(file, Source{std::move(bytes), std::move(starts)}).first;
+        it = m_sources.emplace(file, Source{std::move(bytes), {}}).first;
+    }
+    if (it->second.arrLineStarts.empty()) {
+        it->second.arrLineStarts = LineStarts(it->second.strText);
     }
     return &it->second;
 }
@@ -77,7 +97,7 @@ void MessagePrinter::PrintText(const MessageList& messages, bool verbose, FILE* 
         if (cmpl_IsStageMarker(message) && !verbose) {
             continue;
         }
-        const std::string text = Cp1251ToUtf8(message.strText);
+        const std::string text = ShownText(message.strText);
         const std::string_view severity = Severity(message.strText);
         // Information lines (the separator, file names, the result) carry no position.
         if (message.strFile.empty() || (message.nStart < 0 && severity == "note")) {
@@ -104,7 +124,7 @@ void MessagePrinter::PrintJson(const MessageList& messages, FILE* out) {
     const uint32_t start = messages.empty() ? 0 : messages.front().dwTime;
     for (const CompilerMessage& message : messages) {
         std::fprintf(out, "{\"text\": %s, \"start\": %d, \"end\": %d, \"file\": %s, \"ms\": %u}\n",
-                     JsonString(Cp1251ToUtf8(message.strText)).c_str(), message.nStart, message.nEnd,
+                     JsonString(ShownText(message.strText)).c_str(), message.nStart, message.nEnd,
                      JsonString(DisplayPath(message.strFile)).c_str(), message.dwTime - start);
     }
 }

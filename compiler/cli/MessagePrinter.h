@@ -25,13 +25,14 @@ public:
     void PrintJson(const MessageList& messages, FILE* out);
 
 private:
-    // A file's text and where its lines start, found once per file.
+    // A file's text and where its lines start, found once per file when a message
+    // first needs them.
     struct Source {
         std::string strText;
         std::vector<size_t> arrLineStarts;
     };
 
-    const Source* SourceOf(const std::string& file);
+    Source* SourceOf(const std::string& file);
 
     std::string m_profilePath;
     std::map<std::string, Source> m_sources;  // file path -> the text its offsets index

@@ -30,9 +30,64 @@ void Report(MessageList& messages, std::string_view text, const Tag& tag, const 
     messages.Add(std::string(text), tag.nStart, tag.nEnd, file);
 }
 
+// True when any check below could fail, found in one pass over a big list: the
+// checks themselves, one pass each, run only then.
+bool MayFail(const TagList& tags) {
+    int32_t previous = TAG_END;  // the kind of the previous significant tag; TAG_END for none
+    bool inBody = false;
+    for (size_t i = 0; tags[i].nKind != TAG_END; ++i) {
+        const Tag& tag = tags[i];
+        switch (tag.nKind) {
+        case TAG_STRING:
+            if (!IsClosedString(tag)) {
+                return true;
+            }
+            break;
+        case TAG_UNKNOWN:
+            return true;
+        case TAG_OPEN:
+            if (inBody || previous != TAG_NAME) {
+                return true;
+            }
+            inBody = true;
+            break;
+        case TAG_CLOSE:
+            if (!inBody) {
+                return true;
+            }
+            inBody = false;
+            break;
+        case TAG_COLON:
+            if (inBody || previous != TAG_NAME) {
+                return true;
+            }
+            break;
+        case TAG_DIRECTIVE:
+            if (inBody && tag.strText == "#F") {
+                return true;
+            }
+            break;
+        case TAG_SETTING:
+            if (inBody && tag.strText == "##G") {
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        if (!IsComment(tag.nKind)) {
+            previous = tag.nKind;
+        }
+    }
+    return inBody;
+}
+
 }  // namespace
 
 bool cmpl_CheckTags(const TagList& tags, const std::string& filePath, MessageList& messages) {
+    if (!MayFail(tags)) {
+        return true;
+    }
     for (size_t i = 0; tags[i].nKind != TAG_END; ++i) {
         if (tags[i].nKind == TAG_STRING && !IsClosedString(tags[i])) {
             Report(messages, texts::kUnclosedQuote, tags[i], filePath);

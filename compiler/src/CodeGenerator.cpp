@@ -1,99 +1,113 @@
 #include "CodeGenerator.h"
 
 #include <algorithm>
+#include <array>
 
 #include "Numbers.h"
 #include "Texts.h"
 
 namespace {
 
+constexpr std::array<uint8_t, 256> kOperatorCodes = [] {
+    std::array<uint8_t, 256> codes{};
+    codes['+'] = 0x01;
+    codes['-'] = 0x02;
+    codes['&'] = 0x03;
+    codes['|'] = 0x04;
+    codes['^'] = 0x06;
+    codes['*'] = 0x07;
+    codes['/'] = 0x08;
+    codes['>'] = 0x09;
+    codes['<'] = 0x0A;
+    codes['?'] = 0x0B;
+    codes['('] = 0x0C;
+    codes[')'] = 0x0D;
+    return codes;
+}();
+
+// The byte code of an operator character; 0 for one without.
 uint8_t OperatorCode(char c) {
-    switch (c) {
-    case '+': return 0x01;
-    case '-': return 0x02;
-    case '&': return 0x03;
-    case '|': return 0x04;
-    case '^': return 0x06;
-    case '*': return 0x07;
-    case '/': return 0x08;
-    case '>': return 0x09;
-    case '<': return 0x0A;
-    case '?': return 0x0B;
-    case '(': return 0x0C;
-    case ')': return 0x0D;
-    default: return 0;
-    }
+    return kOperatorCodes[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
-const FlatTags::Flat& FlatTags::Entry(size_t i) {
-    while (i >= m_nCount && Pull()) {
+const Tag& FlatTags::Beyond(size_t i) {
+    while (i >= m_nCount) {
+        if (!Pull()) {
+            return kEndTag;
+        }
     }
-    const size_t at = std::min(i, m_nCount - 1);
-    return m_blocks[at / kBlock - m_nFirstBlock][at % kBlock];
+    return *m_ring[i & (m_ring.size() - 1)];
 }
 
-// Appends the next tag of the walk; false once the end tag is in the window.
+// Appends the next tags of the walk, a few at a time; false once the walk is over.
 bool FlatTags::Pull() {
-    while (!m_stack.empty()) {
-        Frame& frame = m_stack.back();
-        const Tag& tag = frame.pRun[frame.nNext];
+    if (m_stack.empty()) {
+        return false;
+    }
+    if (m_ring.size() - (m_nCount - m_nFirst) < kPullAtOnce) {
+        // Room for what the walk looks ahead at and the tags pulled now.
+        std::vector<const Tag*> ring(m_ring.size() * 2);
+        for (size_t j = m_nFirst; j < m_nCount; ++j) {
+            ring[j & (ring.size() - 1)] = m_ring[j & (m_ring.size() - 1)];
+        }
+        m_ring.swap(ring);
+    }
+    const size_t mask = m_ring.size() - 1;
+    const size_t before = m_nCount;
+    size_t count = m_nCount;
+    const Tag* run = m_stack.back().pRun;
+    size_t next = m_stack.back().nNext;
+    while (count - before < kPullAtOnce) {
+        const Tag& tag = run[next];
         if (tag.nKind == TAG_END) {
             m_stack.pop_back();
+            if (m_stack.empty()) {
+                break;
+            }
+            run = m_stack.back().pRun;
+            next = m_stack.back().nNext;
             continue;
         }
-        ++frame.nNext;
-        if (m_stack.size() == 1) {
-            m_pFileTag = &tag;
-        }
+        ++next;
         if (tag.pExpansion) {
+            m_stack.back().nNext = next;
             m_stack.push_back({tag.pExpansion, 0});
+            run = tag.pExpansion;
+            next = 0;
             continue;
         }
-        Push(tag, m_stack.size() == 1 ? nullptr : m_pFileTag, m_pFileTag);
-        return true;
+        m_ring[count++ & mask] = &tag;
     }
-    if (!m_bEnded) {
-        Push(kEndTag, nullptr, &kEndTag);
-        m_bEnded = true;
+    if (!m_stack.empty()) {
+        m_stack.back().nNext = next;
     }
-    return false;
-}
-
-void FlatTags::Push(const Tag& tag, const Tag* origin, const Tag* fileTag) {
-    if (m_nCount % kBlock == 0) {
-        if (m_spareBlocks.empty()) {
-            m_blocks.push_back(std::make_unique<Flat[]>(kBlock));
-        } else {
-            m_blocks.push_back(std::move(m_spareBlocks.back()));
-            m_spareBlocks.pop_back();
-        }
-    }
-    Flat& flat = m_blocks.back()[m_nCount % kBlock];
-    flat.tag = tag;
-    flat.tag.pExpansion = nullptr;
-    flat.tag.pOrigin = origin;
-    flat.pFileTag = fileTag;
-    ++m_nCount;
-}
-
-void FlatTags::Release(size_t i) {
-    // The block holding the last tag stays: Entry answers with it past the end.
-    while ((m_nFirstBlock + 1) * kBlock <= std::min(i, m_nCount - 1)) {
-        m_spareBlocks.push_back(std::move(m_blocks.front()));
-        m_blocks.pop_front();
-        ++m_nFirstBlock;
-    }
+    m_nCount = count;
+    return count != before;
 }
 
 bool CodeGenerator::Run(const TagList& tags) {
     FlatTags flat(tags);
     m_pFlat = &flat;
     size_t i = 0;
-    while (flat[i].nKind != TAG_END) {
-        m_pCurrent = &flat[i];
-        if (!Step(i)) {
+    for (;;) {
+        const Tag& tag = flat[i];
+        m_pCurrent = &tag;
+        // Numbers and operators, most of any profile, need no look ahead.
+        if (tag.nKind == TAG_NUMBER) {
+            ++i;
+            if (!EmitNumber(WrappedValue(tag.strText))) {
+                return false;
+            }
+        } else if (tag.nKind == TAG_OPERATOR && OperatorCode(tag.strText[0]) != 0) {
+            ++i;
+            if (!Emit({OperatorCode(tag.strText[0])})) {
+                return false;
+            }
+        } else if (tag.nKind == TAG_END) {
+            break;
+        } else if (!Step(i)) {
             return false;
         }
         flat.Release(i);
@@ -210,18 +224,8 @@ size_t CodeGenerator::NextSignificant(size_t i) const {
     return j;
 }
 
-// True when n more bytes fit the code image; reports the bound otherwise.
-bool CodeGenerator::Room(size_t n) {
-    return m_image.Fits(n) ||
-           Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), *m_pCurrent);
-}
-
-bool CodeGenerator::Emit(std::initializer_list<uint8_t> bytes) {
-    if (!Room(bytes.size())) {
-        return false;
-    }
-    m_image.Append(bytes);
-    return true;
+bool CodeGenerator::CodeTooLarge() {
+    return Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), *m_pCurrent);
 }
 
 // An operand slot of width zero bytes after code; returns its offset.
@@ -233,17 +237,6 @@ bool CodeGenerator::EmitSlot(uint8_t code, uint8_t width, size_t& slot) {
     slot = m_image.Size();
     m_image.AppendZeros(width);
     return true;
-}
-
-bool CodeGenerator::EmitNumber(uint32_t value) {
-    if (value <= 0xFF) {
-        return Emit({0x81, static_cast<uint8_t>(value)});
-    }
-    if (value <= 0xFFFF) {
-        return Emit({0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-    }
-    return Emit({0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                 static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
 }
 
 bool CodeGenerator::ConditionError(const Tag& directive) {

@@ -2,10 +2,9 @@
 // Code generation for one file: walks its tags with every macro use replaced by
 // its expansion and appends byte codes to the shared code image.
 
+#include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,44 +14,42 @@
 #include "compiler/NameIndex.h"
 
 // The file's tags with every macro use replaced by its expansion, recursively,
-// ended by an end tag: made as the walk reads it, and forgotten behind it, so
-// that shared expansions are never copied out whole.
+// ended by an end tag: found as the walk reads them, and forgotten behind it, so
+// that the expansions are never copied out whole.
 class FlatTags {
 public:
-    explicit FlatTags(const TagList& tags) : m_stack{{tags.data(), 0}} {}
+    explicit FlatTags(const TagList& tags) : m_ring(kFirstRoom), m_stack{{tags.data(), 0}} {}
 
-    // Tag i of the flat list; the end tag at and past its end. An expansion's tag
-    // has pOrigin = the use in the file it came from. Stays in place until released.
-    const Tag& operator[](size_t i) { return Entry(i).tag; }
-    // The tag of the file that tag i is or came from; it outlives the walk.
-    const Tag* FileTagOf(size_t i) { return Entry(i).pFileTag; }
+    // Tag i of the flat list; the end tag at and past its end. The tags are the
+    // list's and its expansions' own, so they outlive the walk.
+    const Tag& operator[](size_t i) {
+        if (i < m_nCount) {
+            return *m_ring[i & (m_ring.size() - 1)];
+        }
+        return Beyond(i);
+    }
+    // The tag of the file that tag i is or came from.
+    const Tag* FileTagOf(size_t i) { return &OutermostOrigin((*this)[i]); }
     // Tags before i are no longer looked at.
-    void Release(size_t i);
+    void Release(size_t i) { m_nFirst = std::min(i, m_nCount); }
 
 private:
-    struct Flat {
-        Tag tag;
-        const Tag* pFileTag = nullptr;
-    };
     struct Frame {
         const Tag* pRun;
         size_t nNext;
     };
-    static constexpr size_t kBlock = 512;
+    static constexpr size_t kFirstRoom = 256;
+    static constexpr size_t kPullAtOnce = 64;
 
-    const Flat& Entry(size_t i);
+    const Tag& Beyond(size_t i);
     bool Pull();
-    void Push(const Tag& tag, const Tag* origin, const Tag* fileTag);
 
-    // Tags m_nFirstBlock * kBlock .. m_nCount - 1 of the flat list, in blocks that
-    // are reused once released.
-    std::deque<std::unique_ptr<Flat[]>> m_blocks;
-    std::vector<std::unique_ptr<Flat[]>> m_spareBlocks;
-    size_t m_nFirstBlock = 0;
+    // Tags m_nFirst .. m_nCount - 1 of the flat list, at their index modulo the
+    // ring's size (a power of two), which doubles when a look ahead fills it.
+    std::vector<const Tag*> m_ring;
+    size_t m_nFirst = 0;
     size_t m_nCount = 0;
-    bool m_bEnded = false;
     std::vector<Frame> m_stack;
-    const Tag* m_pFileTag = nullptr;
 };
 
 // Compiles one file's tags into the shared code image, with the file's references.
@@ -101,10 +98,27 @@ private:
     bool PatchReferences();
     size_t NextSignificant(size_t i) const;
 
-    bool Room(size_t n);
-    bool Emit(std::initializer_list<uint8_t> bytes);
+    // True when n more bytes fit the code image; reports the bound otherwise.
+    bool Room(size_t n) { return m_image.Fits(n) || CodeTooLarge(); }
+    bool CodeTooLarge();
+    bool Emit(std::initializer_list<uint8_t> bytes) {
+        if (!Room(bytes.size())) {
+            return false;
+        }
+        m_image.Append(bytes);
+        return true;
+    }
     bool EmitSlot(uint8_t code, uint8_t width, size_t& slot);
-    bool EmitNumber(uint32_t value);
+    bool EmitNumber(uint32_t value) {
+        if (value <= 0xFF) {
+            return Emit({0x81, static_cast<uint8_t>(value)});
+        }
+        if (value <= 0xFFFF) {
+            return Emit({0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+        }
+        return Emit({0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                     static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+    }
     bool ConditionError(const Tag& directive);
     bool Error(std::string text, const Tag& tag);
 

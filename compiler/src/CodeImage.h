@@ -18,7 +18,11 @@ public:
     // True when n more bytes keep the image within its bound.
     bool Fits(size_t n) const { return m_code.size() + n <= CMPL_MAX_CODE_BYTES; }
 
-    void Append(std::initializer_list<uint8_t> bytes) { m_code.insert(m_code.end(), bytes); }
+    void Append(std::initializer_list<uint8_t> bytes) {
+        for (const uint8_t b : bytes) {
+            m_code.push_back(b);
+        }
+    }
     void Append(std::string_view bytes) { m_code.insert(m_code.end(), bytes.begin(), bytes.end()); }
     void AppendZeros(size_t n) { m_code.resize(m_code.size() + n, 0); }
 

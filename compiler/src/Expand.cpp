@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
-#include <unordered_map>
+#include <unordered_set>
 
 #include "TagWalk.h"
 #include "Texts.h"
@@ -20,6 +21,23 @@ bool IsCounter(std::string_view name) {
 
 bool IsDigits(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Replaces digits by the decimal text of their value plus one, at any length (an
+// empty text counts as 0), leading zeros dropped.
+void IncrementInPlace(std::string& digits) {
+    if (digits.size() > 1 && digits[0] == '0') {
+        digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    }
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') {
+        digits[--i] = '0';
+    }
+    if (i == 0) {
+        digits.insert(digits.begin(), '1');
+    } else {
+        ++digits[i - 1];
+    }
 }
 
 // The decimal text of digits plus one, at any length (an empty text counts as 0).
@@ -72,11 +90,33 @@ size_t HashOf(std::string_view name) {
 }
 
 // What walking an expansion cost, with everything nested in it: charged again
-// for each further use that shares it.
+// for each further use that copies it.
 struct Cost {
     int64_t nTags = 0;
     int64_t nBytes = 0;
     size_t nHeight = 0;  // uses nested in each other, the expansion's own use included
+};
+
+// A macro's first expansion, with everything nested in it, laid out in one block
+// that each later use copies: the uses within it get their own copies too, so
+// every tag's origin is the use it came from. Counters take their next values
+// into the copy.
+struct Template {
+    // A use within the template: its tag, and the run of its expansion.
+    struct Link {
+        uint32_t nTag = 0;
+        uint32_t nRun = 0;
+        uint32_t nSize = 0;   // tags of the run, its end tag excluded
+        size_t nCounter = SIZE_MAX;  // the counter whose value the run holds; SIZE_MAX for none
+    };
+    std::vector<Tag> arrTags;   // the runs, each ended by an end tag; the use's own run first
+    uint32_t nTopSize = 0;      // tags of the use's own run, its end tag excluded
+    std::vector<Link> arrLinks; // in the order the walk met them, so counters count in that order
+    bool bCounters = false;
+    // Every name in it: a copy under a use of one of them is a recursion, walked to report it.
+    std::vector<std::string_view> arrNames;
+    Cost cost;                  // the counters' values left out
+    bool bShareable = true;     // no counter and no name left for the later pass
 };
 
 // A run of tags being walked: the next tag to look at, and the use whose expansion it is.
@@ -92,10 +132,9 @@ struct Frame {
 };
 
 // Expands the uses of one tag list with one macro table, depth first, without
-// recursion of its own so that deep nesting cannot exhaust the stack. Uses of one
-// body share one expansion, tokenized once into the list's store, unless the
-// expansion holds a counter, or a name that the later pass may expand (its
-// counters would count differently for each use).
+// recursion of its own so that deep nesting cannot exhaust the stack. A macro's
+// first use is walked; each later use copies that expansion, nested uses and all,
+// with its counters' next values, instead of walking it again.
 class Expander {
 public:
     Expander(const std::string& filePath, MacroTable& macros, MessageList& messages,
@@ -109,7 +148,8 @@ public:
           m_lastRuns(macros.size(), nullptr),
           m_lastRunSizes(macros.size(), 0),
           m_bodyTexts(macros.size()),
-          m_shared(macros.size(), nullptr) {
+          m_templates(macros.size(), kNotWalked),
+          m_firsts(macros.size()) {
         if (laterMacros && !laterMacros->empty()) {
             m_laterIndex.emplace(*laterMacros);
         }
@@ -129,9 +169,9 @@ public:
             }
             frame.nNext = i + 1;
             if (tag.pExpansion) {
-                // Made by the first pass: a shared expansion is complete; one of
-                // its own may hold names for this pass.
-                if (!m_store.IsShared(tag.pExpansion)) {
+                // Made by the first pass: only an expansion that was left with
+                // names for this pass needs a walk.
+                if (!m_store.IsComplete(tag.pExpansion)) {
                     Enter(tag, tag.pExpansion, SIZE_MAX, Cost{0, 0, 1});
                 }
                 continue;
@@ -163,17 +203,21 @@ public:
     }
 
 private:
-    // Gives the use at tag the expansion of macro k: the shared one when there is
-    // one, else a new one, walked next.
+    enum class Copied { DONE, FAILED, WALK };
+
+    // Gives the use at tag the expansion of macro k: a copy of its template when
+    // there is one, else a new one, walked next.
     bool Expand(Tag& tag, size_t k) {
-        if (Tag* shared = m_shared[k]) {
-            const Cost& cost = m_costs.at(shared);
-            if (!Charge(tag, cost)) {
-                return false;
+        if (m_templates[k] == kFirstWalked) {
+            // A second use: the first one's expansion becomes the template.
+            const First& first = m_firsts[k];
+            MakeTemplate(k, first.pRun, first.cost, first.bShareable);
+        }
+        if (m_templates[k] >= 0) {
+            const Copied copied = Copy(tag, m_arrTemplates[static_cast<size_t>(m_templates[k])]);
+            if (copied != Copied::WALK) {
+                return copied == Copied::DONE;
             }
-            tag.pExpansion = shared;
-            AddCost(m_stack.back().cost, cost);
-            return true;
         }
         MacroRecord& macro = m_macros[k];
         const Tag* source = m_lastRuns[k];
@@ -232,20 +276,197 @@ private:
         return true;
     }
 
+    // A counter that counts: its body is digits, and stays so.
+    bool IsLiveCounter(size_t k) const {
+        return IsCounter(m_macros[k].strName) && IsDigits(m_macros[k].strBody);
+    }
+
+    // Lays out the expansion walked for macro k's first use, at run, as its template.
+    void MakeTemplate(size_t k, const Tag* run, const Cost& cost, bool shareable) {
+        Template& t = m_arrTemplates.emplace_back();
+        m_templates[k] = static_cast<ptrdiff_t>(m_arrTemplates.size()) - 1;
+        t.cost = cost;
+        t.bShareable = shareable;
+        std::unordered_set<std::string_view> names;
+        // Appends a run (its end tag too) and returns where it starts.
+        const auto append = [&](const Tag* source) {
+            const size_t start = t.arrTags.size();
+            for (const Tag* tag = source;; ++tag) {
+                t.arrTags.push_back(*tag);
+                if (tag->nKind == TAG_END) {
+                    break;
+                }
+            }
+            return start;
+        };
+        append(run);
+        t.nTopSize = static_cast<uint32_t>(t.arrTags.size() - 1);
+        // Depth first, so the links stand in the order the walk met the uses.
+        std::vector<size_t> pending{0};
+        while (!pending.empty()) {
+            const size_t i = pending.back();
+            Tag& tag = t.arrTags[i];
+            if (tag.nKind == TAG_END) {
+                pending.pop_back();
+                continue;
+            }
+            ++pending.back();
+            if (tag.nKind == TAG_NAME && names.insert(tag.strText).second) {
+                t.arrNames.push_back(tag.strText);
+            }
+            const Tag* expansion = tag.pExpansion;
+            if (!expansion) {
+                continue;
+            }
+            tag.pExpansion = nullptr;
+            Template::Link link;
+            link.nTag = static_cast<uint32_t>(i);
+            const ptrdiff_t counter = m_index.Find(tag.strText);
+            if (counter >= 0 && IsLiveCounter(static_cast<size_t>(counter))) {
+                // Room for the value, which a digits body makes one number tag, or none.
+                link.nCounter = static_cast<size_t>(counter);
+                link.nRun = static_cast<uint32_t>(t.arrTags.size());
+                t.arrTags.resize(t.arrTags.size() + 2, kEndTag);
+                if (expansion->nKind != TAG_END) {
+                    t.cost.nTags -= 1;
+                    t.cost.nBytes -= static_cast<int64_t>(expansion->strText.size());
+                }
+                t.bCounters = true;
+                t.arrLinks.push_back(link);
+                continue;
+            }
+            link.nRun = static_cast<uint32_t>(append(expansion));
+            link.nSize = static_cast<uint32_t>(t.arrTags.size() - 1 - link.nRun);
+            t.arrLinks.push_back(link);
+            pending.push_back(link.nRun);
+        }
+        for (Tag& tag : t.arrTags) {
+            tag.pOrigin = nullptr;
+        }
+    }
+
+    // What the template's counters add to its cost at their next values: exactly,
+    // or when exact is false, at most.
+    Cost CounterCost(const Template& t, bool exact) {
+        Cost cost;
+        if (!exact) {
+            for (const Template::Link& link : t.arrLinks) {
+                if (link.nCounter != SIZE_MAX) {
+                    // Each value is at most one digit longer than the one before.
+                    cost.nTags += 1;
+                    cost.nBytes += static_cast<int64_t>(m_macros[link.nCounter].strBody.size() + t.arrLinks.size());
+                }
+            }
+            return cost;
+        }
+        std::vector<std::pair<size_t, std::string>> values;
+        for (const Template::Link& link : t.arrLinks) {
+            if (link.nCounter == SIZE_MAX) {
+                continue;
+            }
+            // A counter used earlier in the same copy counts on from that use.
+            auto previous = std::find_if(values.rbegin(), values.rend(),
+                                         [&](const auto& v) { return v.first == link.nCounter; });
+            std::string value = previous != values.rend() ? Increment(previous->second)
+                                                          : m_macros[link.nCounter].strBody;
+            cost.nTags += value.empty() ? 0 : 1;
+            cost.nBytes += static_cast<int64_t>(value.size());
+            values.emplace_back(link.nCounter, std::move(value));
+        }
+        return cost;
+    }
+
+    static Cost Sum(Cost a, const Cost& b) {
+        AddCost(a, b);
+        return a;
+    }
+
+    // Gives the use at tag a copy of template t. WALK when the use must be walked
+    // instead: the copy would hold a recursion, or would go past the bounds
+    // somewhere within, where the walk reports it as it always has.
+    Copied Copy(Tag& tag, const Template& t) {
+        if (m_stack.size() > 1) {
+            for (const std::string_view name : t.arrNames) {
+                if (OnChain(name)) {
+                    return Copied::WALK;
+                }
+            }
+        }
+        if (!Fits(t.bCounters ? Sum(t.cost, CounterCost(t, false)) : t.cost)) {
+            if (!t.bCounters || !Fits(Sum(t.cost, CounterCost(t, true)))) {
+                if (!t.bShareable) {
+                    return Copied::WALK;
+                }
+                ReportTooLarge(tag);
+                return Copied::FAILED;
+            }
+        }
+        Cost cost = t.cost;
+        Tag* copy = m_store.NewTags(t.arrTags.size());
+        std::memcpy(static_cast<void*>(copy), t.arrTags.data(), t.arrTags.size() * sizeof(Tag));
+        for (uint32_t j = 0; j < t.nTopSize; ++j) {
+            copy[j].pOrigin = &tag;
+        }
+        for (const Template::Link& link : t.arrLinks) {
+            Tag& use = copy[link.nTag];
+            use.pExpansion = copy + link.nRun;
+            if (link.nCounter == SIZE_MAX) {
+                for (uint32_t j = link.nRun; j < link.nRun + link.nSize; ++j) {
+                    copy[j].pOrigin = &use;
+                }
+                continue;
+            }
+            // The counter's value, then the next one into its body.
+            std::string& digits = m_macros[link.nCounter].strBody;
+            if (!digits.empty()) {
+                Tag& number = copy[link.nRun];
+                number.nKind = TAG_NUMBER;
+                number.nStart = 0;
+                number.nEnd = static_cast<int32_t>(digits.size()) - 1;
+                number.strText = m_store.KeepText(digits);
+                number.pOrigin = &use;
+                cost.nTags += 1;
+                cost.nBytes += static_cast<int64_t>(digits.size());
+            }
+            IncrementInPlace(digits);
+            m_lastRuns[link.nCounter] = nullptr;
+            m_bodyTexts[link.nCounter] = {};
+        }
+        Take(cost);
+        tag.pExpansion = copy;
+        if (t.bShareable && m_laterIndex) {
+            m_store.MarkComplete(copy);
+        }
+        Frame& parent = m_stack.back();
+        AddCost(parent.cost, cost);
+        parent.cost.nHeight = std::max(parent.cost.nHeight, cost.nHeight + 1);
+        parent.bShareable = parent.bShareable && t.bShareable;
+        return Copied::DONE;
+    }
+
     // True when the later pass may expand name.
     bool ExpandedLater(std::string_view name) const {
         return m_laterIndex && m_laterIndex->Find(name) >= 0;
     }
 
+    // True when cost stays within the compile's bounds.
+    bool Fits(const Cost& cost) const {
+        return cost.nBytes <= m_context.nBytesLeft && cost.nTags <= m_context.nTagsLeft &&
+               m_stack.size() + cost.nHeight - 1 <= CMPL_MAX_EXPANSION_DEPTH;
+    }
+
+    void Take(const Cost& cost) {
+        m_context.nBytesLeft -= cost.nBytes;
+        m_context.nTagsLeft -= cost.nTags;
+    }
+
     // Charges cost to the compile's bounds; reports the use when it goes past them.
     bool Charge(const Tag& use, const Cost& cost) {
-        if (cost.nBytes > m_context.nBytesLeft || cost.nTags > m_context.nTagsLeft ||
-            m_stack.size() + cost.nHeight - 1 > CMPL_MAX_EXPANSION_DEPTH) {
+        if (!Fits(cost)) {
             ReportTooLarge(use);
             return false;
         }
-        m_context.nBytesLeft -= cost.nBytes;
-        m_context.nTagsLeft -= cost.nTags;
+        Take(cost);
         return true;
     }
 
@@ -273,8 +494,8 @@ private:
         m_bucketTop[bucket] = static_cast<ptrdiff_t>(m_stack.size()) - 1;
     }
 
-    // Done with the expansion on top: it becomes the shared one of its macro when
-    // nothing in it differs between uses; its cost goes to the use that holds it.
+    // Done with the expansion on top: the first of its macro becomes the template
+    // of the later uses; its cost goes to the use that holds it.
     void Leave() {
         Frame frame = m_stack.back();
         m_stack.pop_back();
@@ -283,10 +504,14 @@ private:
         }
         m_bucketTop[frame.nHash % m_bucketTop.size()] = frame.nSameBucket;
         Frame& parent = m_stack.back();
-        if (frame.nMacro != SIZE_MAX && frame.bShareable) {
-            m_shared[frame.nMacro] = frame.pRun;
-            m_costs.emplace(frame.pRun, frame.cost);
-            m_store.MarkShared(frame.pRun);
+        if (frame.nMacro != SIZE_MAX && m_templates[frame.nMacro] == kNotWalked &&
+            !IsLiveCounter(frame.nMacro)) {
+            // Made into a template only if the macro is used again.
+            m_templates[frame.nMacro] = kFirstWalked;
+            m_firsts[frame.nMacro] = {frame.pRun, frame.cost, frame.bShareable};
+        }
+        if (frame.bShareable && m_laterIndex) {
+            m_store.MarkComplete(frame.pRun);
         }
         parent.bShareable = parent.bShareable && frame.bShareable;
         AddCost(parent.cost, frame.cost);
@@ -296,6 +521,9 @@ private:
     // True when a use whose expansion is being walked has this text: the origin
     // chain of the tag. Only the uses in the name's bucket are compared.
     bool OnChain(std::string_view name) const {
+        if (m_stack.size() == 1) {
+            return false;  // a tag of the file: no use is being walked
+        }
         const size_t hash = HashOf(name);
         for (ptrdiff_t f = m_bucketTop[hash % m_bucketTop.size()]; f >= 0; f = m_stack[f].nSameBucket) {
             if (m_stack[f].nHash == hash && m_stack[f].pUse->strText == name) {
@@ -349,8 +577,18 @@ private:
     std::vector<size_t> m_lastRunSizes;
     TagList m_scratch;  // a body's tags as the lexer makes them
     std::vector<std::string_view> m_bodyTexts;  // per macro: its body in the store, once kept
-    std::vector<Tag*> m_shared;     // per macro: the expansion its uses share, once made
-    std::unordered_map<const Tag*, Cost> m_costs;  // per shared expansion
+    // Per macro: its template in m_arrTemplates, once made, or one of these.
+    static constexpr ptrdiff_t kNotWalked = -1;
+    static constexpr ptrdiff_t kFirstWalked = -2;
+    std::vector<ptrdiff_t> m_templates;
+    std::vector<Template> m_arrTemplates;
+    // Per macro: its first use's expansion, what it cost, and whether it is the same for every use.
+    struct First {
+        const Tag* pRun = nullptr;
+        Cost cost;
+        bool bShareable = true;
+    };
+    std::vector<First> m_firsts;
     std::vector<Frame> m_stack;
     std::array<ptrdiff_t, 4096> m_bucketTop{};  // per bucket: the topmost frame with a use in it
 };
@@ -360,6 +598,11 @@ private:
 bool cmpl_ExpandMacros(const std::string& filePath, TagList& tags, MacroTable& macros,
                        MessageList& messages, CompileContext* context,
                        const MacroTable* laterMacros) {
+    if (macros.empty()) {
+        // Nothing to expand, and every name left unexpanded was checked against
+        // its uses' chain when the expansion holding it was made.
+        return true;
+    }
     CompileContext ownContext;
     Expander expander(filePath, macros, messages, context ? *context : ownContext, tags.Store(),
                       laterMacros);

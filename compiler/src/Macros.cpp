@@ -140,7 +140,8 @@ bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const Mac
     bool known = true;
     for (size_t i = 0; tags[i].nKind != TAG_END; ++i) {
         const Tag& tag = tags[i];
-        if (tag.nKind != TAG_NAME || macroIndex.Find(tag.strText) >= 0 ||
+        // A use with an expansion was found among the macros when it was expanded.
+        if (tag.nKind != TAG_NAME || tag.pExpansion || macroIndex.Find(tag.strText) >= 0 ||
             referenceIndex.Find(tag.strText) >= 0 ||
             (includedIndex && includedIndex->Find(tag.strText) >= 0)) {
             continue;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "compiler/Cp1251.h"
@@ -140,7 +142,7 @@ std::string cmpl_EditorText(std::string_view bytes) {
 
 namespace {
 
-// Keeps the bytes the editor keeps, in place; kept(from, to) for each one.
+// Keeps the bytes the editor keeps, in place; kept(i) for each one kept and for the end.
 template <typename Kept>
 size_t KeepEditorBytes(std::string& bytes, Kept kept) {
     // A lone CR ends a line as CR LF does, so names on either side never join.
@@ -168,7 +170,36 @@ size_t KeepEditorBytes(std::string& bytes, Kept kept) {
 }  // namespace
 
 std::string cmpl_EditorText(std::string&& bytes) {
-    bytes.resize(KeepEditorBytes(bytes, [](size_t) {}));
+    // Bytes kept as they are: all but NUL, CR and the other controls but tab and LF.
+    static constexpr std::array<bool, 256> kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (unsigned b = 0; b < 256; ++b) {
+            plain[b] = b >= 32 || b == '\t' || b == '\n';
+        }
+        return plain;
+    }();
+    const size_t size = bytes.size();
+    size_t kept = 0;
+    size_t i = 0;
+    while (i < size) {
+        size_t j = i;
+        while (j < size && kPlain[static_cast<unsigned char>(bytes[j])]) {
+            ++j;
+        }
+        if (kept != i) {
+            std::memmove(bytes.data() + kept, bytes.data() + i, j - i);
+        }
+        kept += j - i;
+        if (j == size || bytes[j] == '\0') {
+            break;
+        }
+        // A lone CR ends a line as CR LF does, so names on either side never join.
+        if (bytes[j] == '\r' && (j + 1 == size || bytes[j + 1] != '\n')) {
+            bytes[kept++] = '\n';
+        }
+        i = j + 1;
+    }
+    bytes.resize(kept);
     return std::move(bytes);
 }
 

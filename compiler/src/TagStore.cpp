@@ -1,14 +1,53 @@
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "compiler/Tags.h"
 
 namespace {
 
+// Huge pages for the big blocks: one page fault per 2 MiB instead of one per 4 KiB,
+// which is much of a big profile's compile otherwise.
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+// Asks for huge pages for block, a multiple of kHugePageBytes aligned to it; only advice.
+void AdviseHugePages(void* block, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    if (block) {
+        madvise(block, bytes, MADV_HUGEPAGE);
+    }
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
 constexpr size_t kTagChunk = 2048;
 constexpr size_t kTextChunk = 32768;
+constexpr size_t kBigBlockTags = kHugePageBytes / sizeof(Tag);
+
+// Uninitialised room for n tags (every tag handed out is written before it is
+// read); a big block on huge pages.
+Tag* AllocateTags(size_t n) {
+    if (n < kBigBlockTags) {
+        return static_cast<Tag*>(std::malloc(n * sizeof(Tag)));
+    }
+    const size_t bytes = (n * sizeof(Tag) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* block = std::aligned_alloc(kHugePageBytes, bytes);
+    AdviseHugePages(block, bytes);
+    return static_cast<Tag*>(block);
+}
 
 }  // namespace
+
+TagStore::~TagStore() {
+    for (const Block& block : m_blocks) {
+        std::free(block.pTags);
+    }
+}
 
 std::string_view TagStore::SetText(std::string_view text) {
     if (text.size() > m_text.capacity()) {
@@ -37,10 +76,23 @@ std::string_view TagStore::KeepText(std::string_view text) {
 
 Tag* TagStore::NewTags(size_t n) {
     if (n > m_nTagsLeft) {
-        const size_t size = std::max(n, kTagChunk);
-        m_chunks.push_back(std::make_unique<Tag[]>(size));
-        m_pTagsNext = m_chunks.back().get();
-        m_nTagsLeft = size;
+        // The next kept block that holds n, else a new one: a small one first,
+        // enough for most profiles, then big ones.
+        size_t next = m_pTagsNext ? m_nBlock + 1 : 0;
+        while (next < m_blocks.size() && m_blocks[next].nSize < n) {
+            ++next;
+        }
+        if (next == m_blocks.size()) {
+            const size_t size = std::max(n, m_blocks.empty() ? kTagChunk : kBigBlockTags);
+            Tag* tags = AllocateTags(size);
+            if (!tags) {
+                throw std::bad_alloc();
+            }
+            m_blocks.push_back({tags, size});
+        }
+        m_nBlock = next;
+        m_pTagsNext = m_blocks[next].pTags;
+        m_nTagsLeft = m_blocks[next].nSize;
     }
     Tag* tags = m_pTagsNext;
     m_pTagsNext += n;
@@ -54,8 +106,7 @@ Tag* TagStore::Adopt(TagList&& tags) {
 
 void TagStore::ClearExpansions() {
     m_texts.clear();
-    m_chunks.clear();
-    m_shared.clear();
+    m_complete.clear();
     m_adopted.clear();
     m_nTextsLeft = 0;
     m_pTextsNext = nullptr;

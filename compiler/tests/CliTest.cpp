@@ -128,6 +128,8 @@ TEST(Cli, EditorTextOfFileBytes) {
 TEST(Cli, ErrorsAndWarningsWithTheirPositions) {
     test::TempDir dir;
     dir.Write("a.ev", "\r\n\r\n x;\r\n");
+    dir.Write("cr.ev", "A { 1 }\r\r  ;\r");
+    dir.Write("mixed.ev", "\r\n\r\n\r\r\n\n\r x ;");
     // A profile whose message points into a file.
     struct PositionCase {
         const char* name;
@@ -140,6 +142,10 @@ TEST(Cli, ErrorsAndWarningsWithTheirPositions) {
          "/dev.ev:2:3: error: Ошибка: неизвестный символ\n"},
         {"error in an included file, counted in its text on disk", "#F \"a.ev\"", 1,
          "/a.ev:3:3: error: Ошибка: неизвестный символ\n"},
+        {"included file with lone CRs, each ending a line", "#F \"cr.ev\"", 1,
+         "/cr.ev:3:3: error: Ошибка: неизвестный символ\n"},
+        {"included file with every kind of line end", "#F \"mixed.ev\"", 1,
+         "/mixed.ev:7:4: error: Ошибка: неизвестный символ\n"},
         {"error without a position", "1\r\n#F", 1,
          "/dev.ev: error: Ошибка: ожидается имя файла в кавычках.\n"},
         {"warning", "\r\n##T \"123456789012345678901\"", 0,
@@ -183,6 +189,30 @@ TEST(Cli, Json) {
         actual += line + "\n";
     }
     EXPECT_EQ(actual, expected);
+}
+
+// Byte 0x98 has no character in code page 1251: it is printed as U+0098, as the
+// editor's clipboard carries it, in message texts and in file names alike.
+TEST(Cli, UnassignedByteInMessages) {
+    test::TempDir dir;
+    dir.WriteBytes("dev.ev", "#F \"\x98.ev\"");
+    const CliRun missing = RunCli("compile dev.ev", dir.Path());
+    EXPECT_EQ(missing.nStatus, 1);
+    EXPECT_NE(missing.strErr.find("/dev.ev:1:4: error: Ошибка: не удалось открыть файл \"\xC2\x98.ev\".\n"),
+              std::string::npos)
+        << missing.strErr;
+    const CliRun json = RunCli("compile --json dev.ev", dir.Path());
+    EXPECT_NE(json.strOut.find("\"text\": \"Ошибка: не удалось открыть файл \\\"\xC2\x98.ev\\\".\""),
+              std::string::npos)
+        << json.strOut;
+
+    dir.WriteBytes("\x98.ev", "\r;");
+    const CliRun included = RunCli("compile dev.ev", dir.Path());
+    EXPECT_EQ(included.nStatus, 1);
+    EXPECT_NE(included.strErr.find("\n" + dir.Path() + "/\xC2\x98.ev:2:1: error: Ошибка: неизвестный символ\n"),
+              std::string::npos)
+        << included.strErr;
+    EXPECT_EQ(IsValidUtf8(included.strErr), true);
 }
 
 TEST(Cli, CompilesTheTextTheEditorWouldHold) {

@@ -228,6 +228,21 @@ TEST(Includes, NameFromAnIncludedMacroThatTheFileDoesNotKnow) {
     EXPECT_FALSE(test::Exists(dir / "dev.evc"));
 }
 
+// An own macro whose body uses an included macro that uses the own macro's name:
+// a recursion, whether or not the included macro was used on its own before.
+TEST(Includes, RecursionThroughAnIncludedMacroAtEveryUse) {
+    test::TempDir dir;
+    dir.Write("a.ev", "M { Y } Y { 1 }");
+    test::CheckCodeCases(
+        {
+            {"own macro used alone", "#F \"a.ev\" Y { M } Y", nullptr,
+             {"t.ev:18-18: Ошибка: Y > 'M' > 'Y': рекурсивное переопределение макросов."}},
+            {"after a use of the included macro", "#F \"a.ev\" Y { M } M Y", nullptr,
+             {"t.ev:20-20: Ошибка: Y > 'M' > 'Y': рекурсивное переопределение макросов."}},
+        },
+        dir);
+}
+
 TEST(Includes, Cycles) {
     test::TempDir dir;
     dir.Write("self.ev", "#F \"self.ev\"");

@@ -109,6 +109,21 @@ TEST(Limits, DeepChainOfMacros) {
               (std::vector<std::string>{"t.ev:0-1: Ошибка: 'M1000': превышен допустимый объём подстановки макросов."}));
 }
 
+// The deepest chain, its lower half used first, then whole, then one level further
+// down: that last use goes past the bound, however the expansions were copied.
+TEST(Limits, DeepChainUsedAgainOneLevelDeeper) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev",
+                         "M500 " + Chain(static_cast<int>(CMPL_MAX_EXPANSION_DEPTH) - 1, "1") + "\nX { M0 } X",
+                         compiled);
+    EXPECT_FALSE(compiled.bOk);
+    const std::vector<std::string> diagnostics = test::Diagnostics(compiled.messages);
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_TRUE(EndsWith(diagnostics[0], ": Ошибка: 'M0': превышен допустимый объём подстановки макросов."))
+        << diagnostics[0];
+}
+
 TEST(Limits, LongRecursionChain) {
     test::TempDir dir;
     test::Compiled compiled;

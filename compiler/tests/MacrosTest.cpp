@@ -176,4 +176,69 @@ TEST(Expand, EditorTablesKeepTheWrittenValueAndTagsKeepExpansions) {
     EXPECT_EQ(compiled.references[0].strUses, "");
 }
 
+// The expansions of a run of tags as text: each use's expansion in brackets after
+// it. Every tag must name as its origin the use it was expanded from (none for a
+// tag of the file); a tag that names another is listed in wrongOrigins.
+std::string ExpansionTree(const Tag* run, const Tag* origin, std::vector<std::string>& wrongOrigins) {
+    std::string out;
+    for (const Tag* tag = run; tag->nKind != TAG_END; ++tag) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += tag->strText;
+        if (tag->pOrigin != origin) {
+            wrongOrigins.push_back(out);
+        }
+        if (tag->pExpansion) {
+            out += '[' + ExpansionTree(tag->pExpansion, tag, wrongOrigins) + ']';
+        }
+    }
+    return out;
+}
+
+// Several uses of one body, nested or counting, each with an expansion whose tags
+// come from that use alone.
+TEST(Expand, EachUseIsTheOriginOfItsExpansion) {
+    struct OriginCase {
+        const char* name;
+        const char* profile;
+        const char* included;  // a.ev, when the profile includes it
+        const char* tree;      // the profile's uses with their expansions
+    };
+    const std::vector<OriginCase> cases = {
+        {"one macro used three times", "A { 1 + 2 } A A A", nullptr, "A[1 + 2] A[1 + 2] A[1 + 2]"},
+        {"nested", "A { 1 B } B { 2 C } C { 3 } A B A", nullptr,
+         "A[1 B[2 C[3]]] B[2 C[3]] A[1 B[2 C[3]]]"},
+        {"the same macro twice in a body", "A { B B } B { 5 } A A", nullptr, "A[B[5] B[5]] A[B[5] B[5]]"},
+        {"counter", "C_autoincr_ {0} C_autoincr_ C_autoincr_", nullptr, "C_autoincr_[0] C_autoincr_[1]"},
+        {"counter in a body", "A { 1 C_autoincr_ } C_autoincr_ {7} A A", nullptr,
+         "A[1 C_autoincr_[7]] A[1 C_autoincr_[8]]"},
+        {"counter nested twice", "A { B 0 B } B { C_autoincr_ } C_autoincr_ {} A A", nullptr,
+         "A[B[C_autoincr_[]] 0 B[C_autoincr_[1]]] A[B[C_autoincr_[2]] 0 B[C_autoincr_[3]]]"},
+        {"counter beside a reference", "A { x C_autoincr_ } C_autoincr_ {9} x: A A", nullptr,
+         "x : A[x C_autoincr_[9]] A[x C_autoincr_[10]]"},
+        {"macro of an included file in a body", "#F \"a.ev\" A { I 1 } A A", "I { 2 J } J { 3 }",
+         "A[I[2 J[3]] 1] A[I[2 J[3]] 1]"},
+        {"counter of an included file in a body", "#F \"a.ev\" A { N_autoincr_ } A A", "N_autoincr_ {4}",
+         "A[N_autoincr_[4]] A[N_autoincr_[5]]"},
+    };
+    for (const OriginCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        if (c.included) {
+            dir.Write("a.ev", c.included);
+        }
+        test::Compiled compiled;
+        test::CompileProfile(dir / "t.ev", c.profile, compiled);
+        ASSERT_TRUE(compiled.bOk) << ::testing::PrintToString(test::Diagnostics(compiled.messages));
+        std::vector<std::string> wrongOrigins;
+        std::string tree = ExpansionTree(compiled.tags.data(), nullptr, wrongOrigins);
+        // Definitions are not expanded; only the uses after them matter here.
+        const size_t close = tree.rfind('}');
+        tree = close == std::string::npos ? tree : tree.substr(close + 2);
+        EXPECT_EQ(tree, c.tree);
+        EXPECT_EQ(wrongOrigins, std::vector<std::string>{});
+    }
+}
+
 }  // namespace

@@ -35,9 +35,9 @@ struct Tag {
     int32_t nEnd = -1;    // last byte, inclusive; -1 in an end tag
     std::string_view strText;  // bytes nStart..nEnd of the tokenized text (code page 1251)
     // The expansion of a macro use: its first tag, the run ended by an end tag.
-    // Uses of one body share one expansion unless it holds a counter.
+    // Every use has one of its own.
     Tag* pExpansion = nullptr;
-    // For a tag of an expansion: the use that made it (the first one when shared).
+    // For a tag of an expansion: the use it was expanded from.
     const Tag* pOrigin = nullptr;
 };
 
@@ -56,17 +56,29 @@ public:
     Tag* NewTags(size_t n);
     // Keeps a whole list (its tags and what they view) as an expansion; its first tag.
     Tag* Adopt(TagList&& tags);
-    // An expansion that several uses share: complete, nothing in it is expanded later.
-    void MarkShared(const Tag* expansion) { m_shared.insert(expansion); }
-    bool IsShared(const Tag* expansion) const { return m_shared.contains(expansion); }
+    // An expansion in which a later pass has nothing left to expand.
+    void MarkComplete(const Tag* expansion) { m_complete.insert(expansion); }
+    bool IsComplete(const Tag* expansion) const { return m_complete.contains(expansion); }
     // Drops every expansion; the text stays.
     void ClearExpansions();
 
+    TagStore() = default;
+    TagStore(const TagStore&) = delete;
+    TagStore& operator=(const TagStore&) = delete;
+    ~TagStore();
+
 private:
+    // Room for tags, kept when the expansions are dropped so that the next ones reuse it.
+    struct Block {
+        Tag* pTags;
+        size_t nSize;
+    };
+
     std::string m_text;
     std::vector<std::unique_ptr<char[]>> m_texts;
-    std::vector<std::unique_ptr<Tag[]>> m_chunks;
-    std::unordered_set<const Tag*> m_shared;
+    std::vector<Block> m_blocks;
+    size_t m_nBlock = 0;  // the block m_pTagsNext points into
+    std::unordered_set<const Tag*> m_complete;
     std::vector<TagList> m_adopted;
     size_t m_nTextsLeft = 0;
     char* m_pTextsNext = nullptr;
