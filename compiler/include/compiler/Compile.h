@@ -2,6 +2,7 @@
 // The compile driver, the per-file compile and its stages.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct CompileContext {
     // to tell a name they define (not visible in it) from one nobody defines.
     std::vector<const MacroTable*> arrIncludingMacros;
     std::vector<const ReferenceTable*> arrIncludingReferences;
+    // Reads an included file as cmpl_ReadFile does; when empty, from disk. An
+    // editor hands in the text it holds for a file it has open.
+    std::function<int(const std::string& path, std::string& bytes, FileId* id)> fnReadFile;
     int64_t nTagsLeft = CMPL_MAX_EXPANSION_TAGS;
     int64_t nBytesLeft = CMPL_MAX_EXPANSION_BYTES;
 };
