@@ -68,7 +68,7 @@ void Server::Handle(std::string_view body, Clock::time_point now) {
     const bool idUsable = id.IsString() || id.IsInteger();
     const JsonValue& method = message["method"];
     if (!message.IsObject() || (hasId && !idUsable) || !method.IsString() ||
-        (message.Has("params") && !message["params"].IsObject() && !message["params"].IsArray())) {
+        (!message["params"].IsNull() && !message["params"].IsObject() && !message["params"].IsArray())) {
         // A response from the client (id without method) needs no answer: the server asks nothing.
         if (message.IsObject() && hasId && !message.Has("method") &&
             (message.Has("result") || message.Has("error"))) {
