@@ -270,8 +270,17 @@ void Server::DidClose(const JsonValue& params) {
     if (!m_workspace.Find(uri)) {
         return;
     }
+    const std::string path = m_workspace.Find(uri)->strPath;
     m_workspace.Close(uri);
     Publish(uri, {});
+    // Documents that include the file read it from disk again.
+    for (const auto& [other, document] : m_workspace.Documents()) {
+        const auto& files = document->check.arrCompiledFiles;
+        if (!path.empty() && std::find(files.begin(), files.end(), path) != files.end()) {
+            document->bCheckPending = true;
+            document->due = Clock::time_point();
+        }
+    }
 }
 
 void Server::RecheckAll() {

@@ -64,7 +64,7 @@ int RunServer(int in, int out) {
                 return 1;
             }
             if (n == 0) {
-                return 1;  // the client went away
+                return server.ExitCode();  // the client went away
             }
             if (n > 0) {
                 reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));

@@ -125,7 +125,7 @@ const std::vector<Conversation>& Conversations() {
                  {kShutdown, {kShutdownAnswer}},
              };
          },
-         1},
+         0},
         {"a message larger than 16 MiB is dropped unread",
          [](const ProfileFolder&) {
              return std::vector<Step>{
@@ -227,6 +227,12 @@ const std::vector<Conversation>& Conversations() {
                  {DidOpen(f.ClientUri("%d0%b7%d0%b2%d1%83%d0%ba%d0%b8.ev"), "ЗВУК { 1 }\nЗВУК"),
                   {Published(f.ClientUri("%d0%b7%d0%b2%d1%83%d0%ba%d0%b8.ev"), {})}},
                  {"", {Published(f.ServerUri("%D0%B7%D0%B2%D1%83%D0%BA%D0%B8.ev"), {}), Published(uri, {})}},
+                 // Closed, it is read from disk again.
+                 {Notification("textDocument/didClose", R"({"textDocument":{"uri":")" + f.ClientUri("%d0%b7%d0%b2%d1%83%d0%ba%d0%b8.ev") + R"("}})"),
+                  {Published(f.ClientUri("%d0%b7%d0%b2%d1%83%d0%ba%d0%b8.ev"), {}),
+                   Published(f.ServerUri("%D0%B7%D0%B2%D1%83%D0%BA%D0%B8.ev"),
+                             {Diagnostic(1, 5, 1, 6, "Ошибка: неизвестный символ")}),
+                   Published(uri, {})}},
              };
          }},
         {"hover, definition and references",

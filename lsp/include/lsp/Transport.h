@@ -4,8 +4,8 @@
 namespace lsp {
 
 // Reads framed messages from in, writes framed answers to out. Returns the exit
-// code: 0 after shutdown and exit, 1 after an exit without shutdown, after the
-// input ended or when the output is gone.
+// code when the client says exit or its input ends: 0 after a shutdown request,
+// else 1; and 1 when the output is gone.
 int RunServer(int in, int out);
 
 }  // namespace lsp
