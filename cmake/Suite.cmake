@@ -33,6 +33,10 @@ endif()
 add_library(suite_child_process STATIC ${PROJECT_SOURCE_DIR}/testsupport/ChildProcess.cpp)
 target_include_directories(suite_child_process PUBLIC ${PROJECT_SOURCE_DIR}/testsupport)
 
+# Tests' temporary folders and files (a header only).
+add_library(suite_test_files INTERFACE)
+target_include_directories(suite_test_files INTERFACE ${PROJECT_SOURCE_DIR}/testsupport)
+
 # The main of every binary of windowed tests: one wx application for all its tests.
 if(SUITE_GUI AND NOT SUITE_FUZZ)
   add_library(suite_wx_test_main STATIC ${PROJECT_SOURCE_DIR}/testsupport/WxTestMain.cpp)

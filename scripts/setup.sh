@@ -8,7 +8,7 @@ SUITE_PACKAGES=(
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libsdl2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core fonts-urw-base35 openbox xdotool x11-xkb-utils
-  desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file lintian
+  desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file lintian jq
   clang libclang-rt-14-dev
   libsndfile1-dev libsoxr-dev sox
   neovim

@@ -18,7 +18,6 @@
 
 #include "codeeditor/CodeEditorDialog.h"
 #include "compiler/Cp1251.h"
-#include "shell/BelvaneDoc.h"
 
 namespace {
 
@@ -67,10 +66,24 @@ std::string LargeProfile()
     return text;
 }
 
+// The document the dialog shows.
+struct Document final : ICodeDocument {
+    std::string strFilePath;
+    std::string strText;
+    TagList tags = TagList(1);
+    CodeBuffer code;
+
+    const std::string& GetFilePath() const override { return strFilePath; }
+    const std::string& GetText() const override { return strText; }
+    TagList& GetTags() override { return tags; }
+    CodeBuffer& GetCode() override { return code; }
+    void TextEdited() override {}
+};
+
 // One dialog in a frame on a profile copied into a temporary folder.
 struct Editor {
     std::filesystem::path folder;
-    CBelvaneDoc doc;
+    Document doc;
     wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1000, 800));
     CCodeEditorDialog* pDialog = nullptr;
 
@@ -81,8 +94,8 @@ struct Editor {
         if (!exampleFolder.empty()) {
             std::filesystem::copy(exampleFolder, folder, std::filesystem::copy_options::recursive);
         }
-        doc.m_strFilePath = (folder / "device.ev").string();
-        doc.m_strText = text;
+        doc.strFilePath = (folder / "device.ev").string();
+        doc.strText = text;
         pDialog = new CCodeEditorDialog(&doc);
         pDialog->Create(pFrame);
         pDialog->SetSize(pFrame->GetClientSize());
@@ -101,7 +114,7 @@ struct Editor {
 void Report(benchmark::State& state, Editor& editor)
 {
     state.counters["macros"] = static_cast<double>(editor.pDialog->GetMacros().size());
-    state.counters["groups"] = static_cast<double>(editor.pDialog->GetGroupItems().size());
+    state.counters["groups"] = static_cast<double>(editor.pDialog->GetTreeContent().arrGroups.size());
     state.counters["messages"] = static_cast<double>(editor.pDialog->GetMessages().size());
 }
 

@@ -8,6 +8,7 @@
 #include <wx/button.h>
 #include <wx/utils.h>
 
+#include "codeeditor/CodeEditorPrompts.h"
 #include "codeeditor/CodeEditorTexts.h"
 #include "codeeditor/HelpText.h"
 #include "platform/ProgramLauncher.h"
@@ -15,8 +16,6 @@
 #include "codeeditor/TreeImages.h"
 #include "compiler/Compile.h"
 #include "compiler/Cp1251.h"
-#include "shell/BelvaneDoc.h"
-#include "shell/ShellPrompts.h"
 
 namespace {
 
@@ -77,9 +76,67 @@ void SetEdges(wxWindow* pWindow, std::optional<int> left, std::optional<int> top
                      wxSIZE_ALLOW_MINUS_ONE);
 }
 
+// The folders under the root in tree order, each with the kind of node it holds.
+struct TreeFolder {
+    MacroTreeNodeKind nKind;
+    const char* text;
+    MacroTreeNodeKind nChild;
+};
+
+constexpr TreeFolder kTreeFolders[] = {
+    {TREE_NODE_REFERENCES, "Ссылки", TREE_NODE_REFERENCE},
+    {TREE_NODE_MACROS, "Макросы", TREE_NODE_GROUP},
+};
+
+// Each node's picture follows from its kind.
+TreeImage ImageOf(MacroTreeNodeKind nKind)
+{
+    switch (nKind) {
+    case TREE_NODE_ROOT: return TREE_IMAGE_PROFILE;
+    case TREE_NODE_GROUP: return TREE_IMAGE_GROUP;
+    case TREE_NODE_MACRO: return TREE_IMAGE_MACRO;
+    case TREE_NODE_REFERENCE: return TREE_IMAGE_REFERENCE;
+    case TREE_NODE_REFERENCES:
+    case TREE_NODE_MACROS:
+    case TREE_NODE_NONE: break;
+    }
+    return TREE_IMAGE_FOLDER;
+}
+
+// The kind a tree node keeps beside it.
+class CTreeNodeData final : public wxTreeItemData {
+public:
+    explicit CTreeNodeData(MacroTreeNodeKind nKind) : m_nKind(nKind) {}
+    MacroTreeNodeKind GetKind() const { return m_nKind; }
+
+private:
+    MacroTreeNodeKind m_nKind;
+};
+
 }  // namespace
 
-CCodeEditorDialog::CCodeEditorDialog(CBelvaneDoc* pDoc, TickClock clock)
+// The dialog's tree control as the planned edits change it.
+class CCodeEditorDialog::CTreeControl final : public IMacroTreeControl {
+public:
+    explicit CTreeControl(CCodeEditorDialog& dialog) : m_dialog(dialog) {}
+
+    MacroTreeHandle InsertNode(MacroTreeHandle hParent, int nPosition, MacroTreeNodeKind nKind,
+                               const std::string& text) override
+    {
+        const wxTreeItemId parent = hParent ? wxTreeItemId(hParent) : m_dialog.GetFolderOf(nKind);
+        return m_dialog.AddTreeNode(parent, nPosition, nKind, Shown(text)).GetID();
+    }
+    void DeleteNode(MacroTreeHandle hNode) override { m_dialog.m_pTree->Delete(wxTreeItemId(hNode)); }
+    void RenameNode(MacroTreeHandle hNode, const std::string& text) override
+    {
+        m_dialog.m_pTree->SetItemText(wxTreeItemId(hNode), Shown(text));
+    }
+
+private:
+    CCodeEditorDialog& m_dialog;
+};
+
+CCodeEditorDialog::CCodeEditorDialog(ICodeDocument* pDoc, TickClock clock)
     : m_pDoc(pDoc), m_clock(std::move(clock)), m_beeper([](int, int) { wxBell(); })
 {
     m_dwLastActivity = Now();
@@ -116,9 +173,12 @@ bool CCodeEditorDialog::Create(wxWindow* pParent, wxWindowID id)
     m_timerCheck.Start(100);
 
     m_pTree->AssignImageList(CreateTreeImages());
-    m_hRootItem = m_pTree->AddRoot(wxString::FromUTF8(RootLabel({})), TREE_IMAGE_PROFILE, TREE_IMAGE_PROFILE);
-    m_hReferencesItem = m_pTree->AppendItem(m_hRootItem, wxString::FromUTF8("Ссылки"), TREE_IMAGE_FOLDER, TREE_IMAGE_FOLDER);
-    m_hMacrosItem = m_pTree->AppendItem(m_hRootItem, wxString::FromUTF8("Макросы"), TREE_IMAGE_FOLDER, TREE_IMAGE_FOLDER);
+    m_hRootItem = m_pTree->AddRoot(wxString::FromUTF8(RootLabel({})), TREE_IMAGE_PROFILE, TREE_IMAGE_PROFILE,
+                                   new CTreeNodeData(TREE_NODE_ROOT));
+    for (const TreeFolder& folder : kTreeFolders) {
+        m_folderItems.push_back(AddTreeNode(m_hRootItem, static_cast<int>(m_folderItems.size()), folder.nKind,
+                                            wxString::FromUTF8(folder.text)));
+    }
     m_pTree->Expand(m_hRootItem);
 
     SetUpBars();
@@ -332,7 +392,7 @@ void CCodeEditorDialog::SetHelp(const std::string& help)
 void CCodeEditorDialog::ShowHelpUnderCaret()
 {
     const std::string help =
-        HelpUnderCaret(m_colorTags, m_pEdit->GetModel().GetCaretPos(), m_macros, m_pDoc->m_strFilePath);
+        HelpUnderCaret(m_colorTags, m_pEdit->GetModel().GetCaretPos(), m_macros, m_pDoc->GetFilePath());
     // Rewritten only when it changes, so the pane does not flicker while the caret stays.
     if (help != m_strHelpText) {
         SetHelp(help);
@@ -343,20 +403,26 @@ void CCodeEditorDialog::OnTreeSelectionChanged(wxTreeEvent&)
 {
     const wxTreeItemId item = m_pTree->GetSelection();
     std::string help;
-    if (IsMacroNode(item)) {
+    switch (GetNodeKind(item)) {
+    case TREE_NODE_MACRO:
         help = MacroHelpByName(Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string()), m_macros,
-                               m_pDoc->m_strFilePath);
-    } else if (IsGroupNode(item)) {
+                               m_pDoc->GetFilePath());
+        break;
+    case TREE_NODE_GROUP:
         help = GroupHelp(Utf8ToCp1251(m_pTree->GetItemText(item).utf8_string()), m_groups);
-    } else if (item.IsOk()) {
+        break;
+    case TREE_NODE_NONE:
+        break;
+    default:
         help = NoHelpText();
+        break;
     }
     SetHelp(help);
 }
 
 void CCodeEditorDialog::UpdateRootLabel()
 {
-    const wxString label = wxString::FromUTF8(RootLabel(m_pDoc->m_strFilePath));
+    const wxString label = wxString::FromUTF8(RootLabel(m_pDoc->GetFilePath()));
     if (m_pTree->GetItemText(m_hRootItem) != label) {
         m_pTree->SetItemText(m_hRootItem, label);
     }
@@ -364,8 +430,8 @@ void CCodeEditorDialog::UpdateRootLabel()
 
 void CCodeEditorDialog::OnTreeToolTip(wxTreeEvent& event)
 {
-    if (event.GetItem() == m_hRootItem && !m_pDoc->m_strFilePath.empty()) {
-        event.SetToolTip(wxString::FromUTF8(m_pDoc->m_strFilePath));
+    if (GetNodeKind(event.GetItem()) == TREE_NODE_ROOT && !m_pDoc->GetFilePath().empty()) {
+        event.SetToolTip(wxString::FromUTF8(m_pDoc->GetFilePath()));
     } else {
         event.Veto();
     }
@@ -373,7 +439,7 @@ void CCodeEditorDialog::OnTreeToolTip(wxTreeEvent& event)
 
 void CCodeEditorDialog::LoadDocumentText()
 {
-    m_pEdit->SetText(m_pDoc->m_strText, true);
+    m_pEdit->SetText(m_pDoc->GetText(), true);
     m_pEdit->ResetUndo();
     m_pEdit->SetSelection(0, 0, true, true);
     CheckProfile();
@@ -383,7 +449,7 @@ void CCodeEditorDialog::RetokenizeText()
 {
     const CColorEditModel& model = m_pEdit->GetModel();
     const std::string_view text(model.GetText(), model.GetTextLength());
-    cmpl_StringToTags(text, m_pDoc->m_tags);
+    cmpl_StringToTags(text, m_pDoc->GetTags());
     cmpl_StringToTags(text, m_colorTags);
     m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 }
@@ -399,7 +465,7 @@ void CCodeEditorDialog::OnTextChanged(wxCommandEvent&)
     m_dwLastActivity = Now();
     m_pMessageList->Clear();
     RetokenizeText();
-    m_pDoc->UpdateModifiedMark();
+    m_pDoc->TextEdited();
 }
 
 void CCodeEditorDialog::OnCaretMoved(wxCommandEvent&)
@@ -415,13 +481,14 @@ bool CCodeEditorDialog::CheckProfile()
     m_macros.RemoveAll();
     m_references.RemoveAll();
     m_groups.RemoveAll();
-    const bool bCompiled = cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups,
-                                               m_messages, m_pDoc->m_tags, m_pDoc->m_code);
+    const bool bCompiled = cmpl_CompileProfile(m_pDoc->GetFilePath(), text, &m_macros, &m_references, m_groups,
+                                               m_messages, m_pDoc->GetTags(), m_pDoc->GetCode());
     cmpl_StringToTags(text, m_colorTags);
     m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 
     m_pTree->Freeze();
-    ApplyTreeEdits(PlanMacroTree(m_treeContent, m_macros, m_references));
+    CTreeControl control(*this);
+    ApplyMacroTreeEdits(m_treeContent, PlanMacroTree(m_treeContent, m_macros, m_references), &control);
     m_pTree->Thaw();
 
     FillMessageList();
@@ -430,47 +497,27 @@ bool CCodeEditorDialog::CheckProfile()
     return bCompiled;
 }
 
-void CCodeEditorDialog::ApplyTreeEdits(const std::vector<MacroTreeEdit>& edits)
+wxTreeItemId CCodeEditorDialog::AddTreeNode(const wxTreeItemId& parent, int nPosition, MacroTreeNodeKind nKind,
+                                            const wxString& text)
 {
-    for (const MacroTreeEdit& edit : edits) {
-        switch (edit.nKind) {
-        case TREE_REMOVE_GROUP:
-            m_pTree->Delete(m_groupItems[edit.nGroup].hItem);
-            m_groupItems.erase(m_groupItems.begin() + edit.nGroup);
-            break;
-        case TREE_REMOVE_MACRO: {
-            auto& items = m_groupItems[edit.nGroup].arrMacroItems;
-            m_pTree->Delete(items[edit.nIndex]);
-            items.erase(items.begin() + edit.nIndex);
-            break;
-        }
-        case TREE_INSERT_GROUP: {
-            const wxTreeItemId hItem =
-                m_pTree->InsertItem(m_hMacrosItem, edit.nGroup, Shown(edit.strText), TREE_IMAGE_GROUP, TREE_IMAGE_GROUP);
-            m_groupItems.insert(m_groupItems.begin() + edit.nGroup, GroupItem{hItem, edit.strText, {}});
-            break;
-        }
-        case TREE_INSERT_MACRO: {
-            GroupItem& group = m_groupItems[edit.nGroup];
-            const wxTreeItemId hItem =
-                m_pTree->InsertItem(group.hItem, edit.nIndex, Shown(edit.strText), TREE_IMAGE_MACRO, TREE_IMAGE_MACRO);
-            group.arrMacroItems.insert(group.arrMacroItems.begin() + edit.nIndex, hItem);
-            break;
-        }
-        case TREE_RENAME_REFERENCE:
-            m_pTree->SetItemText(m_referenceItems[edit.nIndex], Shown(edit.strText));
-            break;
-        case TREE_APPEND_REFERENCE:
-            m_referenceItems.push_back(
-                m_pTree->AppendItem(m_hReferencesItem, Shown(edit.strText), TREE_IMAGE_REFERENCE, TREE_IMAGE_REFERENCE));
-            break;
-        case TREE_REMOVE_REFERENCE:
-            m_pTree->Delete(m_referenceItems[edit.nIndex]);
-            m_referenceItems.erase(m_referenceItems.begin() + edit.nIndex);
-            break;
+    const int nImage = ImageOf(nKind);
+    return m_pTree->InsertItem(parent, nPosition, text, nImage, nImage, new CTreeNodeData(nKind));
+}
+
+wxTreeItemId CCodeEditorDialog::GetFolderOf(MacroTreeNodeKind nChild) const
+{
+    for (size_t i = 0; i < m_folderItems.size(); ++i) {
+        if (kTreeFolders[i].nChild == nChild) {
+            return m_folderItems[i];
         }
     }
-    ApplyMacroTreeEdits(m_treeContent, edits);
+    return {};
+}
+
+MacroTreeNodeKind CCodeEditorDialog::GetNodeKind(const wxTreeItemId& item) const
+{
+    const auto* const pData = item.IsOk() ? static_cast<const CTreeNodeData*>(m_pTree->GetItemData(item)) : nullptr;
+    return pData ? pData->GetKind() : TREE_NODE_NONE;
 }
 
 void CCodeEditorDialog::FillMessageList()
@@ -498,8 +545,8 @@ void CCodeEditorDialog::OnMessageDoubleClick(wxCommandEvent&)
     if (message.nStart == -1 && message.nEnd == -1) {
         return;
     }
-    if (message.strFile != m_pDoc->m_strFilePath) {
-        ShellPrompts().MessageBox(IncludedFileMessage(message.strFile), PROMPT_OK, PROMPT_ICON_WARNING);
+    if (message.strFile != m_pDoc->GetFilePath()) {
+        CodeEditorPrompts().Warn(IncludedFileMessage(message.strFile));
         return;
     }
     // Offsets of an older text may lie beyond the current one.
@@ -510,32 +557,14 @@ void CCodeEditorDialog::OnMessageDoubleClick(wxCommandEvent&)
     m_pEdit->SetFocus();
 }
 
-bool CCodeEditorDialog::IsGroupNode(const wxTreeItemId& item) const
-{
-    return item.IsOk() && item != m_hRootItem && m_pTree->GetItemParent(item) == m_hMacrosItem;
-}
-
-bool CCodeEditorDialog::IsMacroNode(const wxTreeItemId& item) const
-{
-    if (!item.IsOk() || item == m_hRootItem) {
-        return false;
-    }
-    const wxTreeItemId parent = m_pTree->GetItemParent(item);
-    return parent.IsOk() && parent != m_hRootItem && m_pTree->GetItemParent(parent) == m_hMacrosItem;
-}
-
-bool CCodeEditorDialog::IsReferenceNode(const wxTreeItemId& item) const
-{
-    return item.IsOk() && item != m_hRootItem && m_pTree->GetItemParent(item) == m_hReferencesItem;
-}
-
 void CCodeEditorDialog::OnTreeActivated(wxTreeEvent& event)
 {
     wxTreeItemId item = m_pTree->GetSelection();
     if (!item.IsOk()) {
         item = event.GetItem();
     }
-    if (!IsMacroNode(item) && !IsReferenceNode(item)) {
+    const MacroTreeNodeKind nKind = GetNodeKind(item);
+    if (nKind != TREE_NODE_MACRO && nKind != TREE_NODE_REFERENCE) {
         event.Skip();
         return;
     }
@@ -547,7 +576,7 @@ void CCodeEditorDialog::OnTreeActivated(wxTreeEvent& event)
 void CCodeEditorDialog::OnTreeBeginDrag(wxTreeEvent& event)
 {
     const wxTreeItemId item = event.GetItem();
-    if (!IsMacroNode(item) || HasCapture()) {
+    if (GetNodeKind(item) != TREE_NODE_MACRO || HasCapture()) {
         return;
     }
     m_pTree->SelectItem(item);
@@ -580,9 +609,9 @@ void CCodeEditorDialog::ProgramDevice()
     m_groups.RemoveAll();
     TagList tags;
     std::string compiledFile;
-    if (!cmpl_CompileProfile(m_pDoc->m_strFilePath, text, &m_macros, &m_references, m_groups, m_messages, tags,
-                             m_pDoc->m_code, &compiledFile)) {
-        ShellPrompts().MessageBox("Исправьте ошибки!", PROMPT_OK, PROMPT_ICON_WARNING);
+    if (!cmpl_CompileProfile(m_pDoc->GetFilePath(), text, &m_macros, &m_references, m_groups, m_messages, tags,
+                             m_pDoc->GetCode(), &compiledFile)) {
+        CodeEditorPrompts().Warn("Исправьте ошибки!");
         return;
     }
     // The programmer beside this program first, else on PATH; the path is its one argument, no shell.
@@ -590,6 +619,6 @@ void CCodeEditorDialog::ProgramDevice()
     const std::string program = FindProgram("kestova", ExecutableDir(), searchPath ? searchPath : "");
     std::string error;
     if (program.empty() || !StartProgram(program, {compiledFile}, error)) {
-        ShellPrompts().MessageBox("Не удалось запустить программатор!", PROMPT_OK, PROMPT_ICON_WARNING);
+        CodeEditorPrompts().Warn("Не удалось запустить программатор!");
     }
 }

@@ -16,12 +16,10 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
-#include "ScriptedPrompts.h"
 #include "TempFolder.h"
 #include "codeeditor/CodeEditorDialog.h"
+#include "codeeditor/CodeEditorPrompts.h"
 #include "compiler/Cp1251.h"
-#include "shell/BelvaneDoc.h"
-#include "shell/ShellPrompts.h"
 
 namespace {
 
@@ -30,32 +28,60 @@ std::string Utf8(const wxString& text)
     return text.utf8_string();
 }
 
+// The profile document: its path, text, tags and code, and how often it was told of an edit.
+struct TestDocument final : ICodeDocument {
+    std::string strFilePath;
+    std::string strText;
+    TagList tags = TagList(1);
+    CodeBuffer code;
+    int nEdits = 0;
+
+    const std::string& GetFilePath() const override { return strFilePath; }
+    const std::string& GetText() const override { return strText; }
+    TagList& GetTags() override { return tags; }
+    CodeBuffer& GetCode() override { return code; }
+    void TextEdited() override { ++nEdits; }
+};
+
+// Records the warnings shown; more than nAllowed fails the test.
+struct ScriptedPrompts final : ICodeEditorPrompts {
+    void Warn(const std::string& text) override
+    {
+        asked.push_back(text);
+        if (static_cast<int>(asked.size()) > nAllowed) {
+            ADD_FAILURE() << "unexpected warning: " << text;
+        }
+    }
+    std::vector<std::string> asked;
+    int nAllowed = 0;
+};
+
 // The dialog in a frame, on a document of its own, with a clock the test advances.
 struct EditorFixture : testing::Test {
     CTempFolder folder;
-    CScriptedPrompts prompts;
+    ScriptedPrompts prompts;
     std::filesystem::path oldFolder = std::filesystem::current_path();
     uint32_t nNow = 100000;
     std::vector<int> beeps;
     wxFrame* pFrame = new wxFrame(nullptr, wxID_ANY, "code editor", wxPoint(0, 0), wxSize(800, 600));
-    std::vector<std::unique_ptr<CBelvaneDoc>> docs;
+    std::vector<std::unique_ptr<TestDocument>> docs;
 
-    EditorFixture() { SetShellPrompts(&prompts); }
+    EditorFixture() { SetCodeEditorPrompts(&prompts); }
     ~EditorFixture() override
     {
         pFrame->Destroy();
         wxYield();
-        SetShellPrompts(nullptr);
+        SetCodeEditorPrompts(nullptr);
         std::filesystem::current_path(oldFolder);
     }
 
     // A dialog over the profile text; path empty for a profile never saved.
     CCodeEditorDialog& Open(const std::string& text, const std::string& path, wxWindow* pParent = nullptr)
     {
-        docs.push_back(std::make_unique<CBelvaneDoc>());
-        CBelvaneDoc& doc = *docs.back();
-        doc.m_strFilePath = path;
-        doc.m_strText = text;
+        docs.push_back(std::make_unique<TestDocument>());
+        TestDocument& doc = *docs.back();
+        doc.strFilePath = path;
+        doc.strText = text;
         if (!path.empty()) {
             WriteBytes(path, text);
         }
@@ -69,7 +95,7 @@ struct EditorFixture : testing::Test {
         return *pDialog;
     }
 
-    CBelvaneDoc& Doc(size_t i = 0) { return *docs[i]; }
+    TestDocument& Doc(size_t i = 0) { return *docs[i]; }
 
     // The tree below the root as text: "Ссылки: L2 L1 | Макросы: [G] a b".
     static std::string Tree(CCodeEditorDialog& dialog)
@@ -183,9 +209,9 @@ TEST_F(CodeEditor, NextCheckMovesMacrosAndKeepsExpandedNodesAndSelection)
     EXPECT_EQ(Tree(dialog), "Ссылки: | Макросы: [] free [G2] w y z");
     EXPECT_TRUE(tree.IsExpanded(g2)) << "the node that stayed keeps its expansion";
     EXPECT_EQ(tree.GetSelection(), w) << "and the selection";
-    ASSERT_EQ(dialog.GetGroupItems().size(), 2u);
-    EXPECT_EQ(dialog.GetGroupItems()[0].strName, "");
-    EXPECT_EQ(dialog.GetGroupItems()[1].hItem, g2);
+    ASSERT_EQ(dialog.GetTreeContent().arrGroups.size(), 2u);
+    EXPECT_EQ(dialog.GetTreeContent().arrGroups[0].strText, "");
+    EXPECT_EQ(wxTreeItemId(dialog.GetTreeContent().arrGroups[1].hItem), g2);
 }
 
 TEST_F(CodeEditor, RootLabelAndTipFollowThePath)
@@ -196,7 +222,7 @@ TEST_F(CodeEditor, RootLabelAndTipFollowThePath)
     EXPECT_EQ(Lines(dialog).back().substr(8), "Компиляция невозможна. Сохраните профиль.");
 
     // What Save As leaves behind: the document's new path.
-    Doc().m_strFilePath = folder.Path("Склад 2.ev");
+    Doc().strFilePath = folder.Path("Склад 2.ev");
     dialog.OnTimerTick(TIMER_ROOT_LABEL);
     EXPECT_EQ(Utf8(dialog.GetTree().GetItemText(dialog.GetRootItem())), "Профиль: Склад 2");
 
@@ -236,7 +262,7 @@ TEST_F(CodeEditor, MessageLinesStartAtZeroAndDoubleClickShowsThePlace)
     const int nHere = FindMessage(dialog.GetMessages(), [](const CompilerMessage& m) { return m.nStart >= 0; });
     ASSERT_GE(nUntied, 0);
     ASSERT_GE(nHere, 0);
-    ASSERT_EQ(dialog.GetMessages()[nHere].strFile, Doc().m_strFilePath);
+    ASSERT_EQ(dialog.GetMessages()[nHere].strFile, Doc().strFilePath);
 
     CColorEdit& edit = dialog.GetEdit();
     DoubleClickMessage(dialog, nUntied);
@@ -252,7 +278,7 @@ TEST_F(CodeEditor, MessageLinesStartAtZeroAndDoubleClickShowsThePlace)
     dialog.CheckProfile();
     const int nIncluded = FindMessage(dialog.GetMessages(), [](const CompilerMessage& m) { return m.nStart >= 0; });
     ASSERT_GE(nIncluded, 0);
-    prompts.answers = {ANSWER_OK};
+    prompts.nAllowed = 1;
     DoubleClickMessage(dialog, nIncluded);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_EQ(prompts.asked[0], "Ошибка находится в подключаемом файле и не может быть отображена.\r\nИмя файла: \"" +
@@ -268,7 +294,8 @@ TEST_F(CodeEditor, BackgroundCheckRunsThreeSecondsAfterTheLastChange)
     dialog.GetEdit().SetSelection(0, 0, false, false);
     Type(dialog, "new { 5 }\n");
     EXPECT_TRUE(Lines(dialog).empty()) << "a change empties the list at once";
-    EXPECT_EQ(Doc().m_tags[0].strText, "new") << "and re-tokenizes into the document's tags";
+    EXPECT_EQ(Doc().tags[0].strText, "new") << "and re-tokenizes into the document's tags";
+    EXPECT_GT(Doc().nEdits, 0) << "and tells the document";
     EXPECT_EQ(Tree(dialog), "Ссылки: | Макросы: [] a");
 
     nNow += 2000;
@@ -328,8 +355,8 @@ TEST_F(CodeEditor, ColoursDoNotDependOnWhatOthersPutIntoTheDocumentsTags)
     const std::string text = "M { 1 }\nL:\n#S 0 M + L #.\n";
     CCodeEditorDialog& dialog = Open(text, folder.Path("dev.ev"));
     // The form binding and other compiles refill the document's list; its old storage is gone.
-    TagList().swap(Doc().m_tags);
-    cmpl_StringToTags("x", Doc().m_tags);
+    TagList().swap(Doc().tags);
+    cmpl_StringToTags("x", Doc().tags);
     TextColorQuery query;
     query.nPos = static_cast<int>(text.find("M +"));
     CTextColorEvent event(UWM_GET_TEXT_COLOR, IDC_CODE_EDIT, &query);
@@ -508,7 +535,7 @@ TEST_F(CodeEditor, ProgramDeviceStartsTheProgrammerWithThePathAsOneArgument)
 
 TEST_F(CodeEditor, ProgramDeviceRefusesAnUnsavedOrFaultyProfileAndReportsAMissingProgrammer)
 {
-    prompts.answers = {ANSWER_OK, ANSWER_OK, ANSWER_OK};
+    prompts.nAllowed = 3;
     CCodeEditorDialog& unsaved = Open("##V 1 #S 0 7 #.\n", "");
     unsaved.ProgramDevice();
     CCodeEditorDialog& faulty = Open("zz\n", folder.Path("f.ev"));

@@ -48,16 +48,16 @@ MacroTreeContent Refresh(MacroTreeContent current, const MacroTable& macros, con
 std::string Show(const MacroTreeContent& content)
 {
     std::string text;
-    for (const MacroTreeGroup& group : content.arrGroups) {
-        text += "[" + group.strName + "]";
-        for (const std::string& macro : group.arrMacros) {
-            text += " " + macro;
+    for (const MacroTreeNode& group : content.arrGroups) {
+        text += "[" + group.strText + "]";
+        for (const MacroTreeNode& macro : group.arrChildren) {
+            text += " " + macro.strText;
         }
         text += ";";
     }
     text += " refs:";
-    for (const std::string& reference : content.arrReferences) {
-        text += " " + reference;
+    for (const MacroTreeNode& reference : content.arrReferences) {
+        text += " " + reference.strText;
     }
     return text;
 }

@@ -22,7 +22,7 @@
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
-#include "codeeditor/ColorEdit.h"
+#include "BindingCases.h"
 #include "compiler/Compile.h"
 #include "compiler/Cp1251.h"
 #include "form/ApplyForm.h"
@@ -100,15 +100,41 @@ struct TestDocument final : IFormDocument {
     std::string GetFormFilePath() const override { return strFilePath; }
 };
 
-// The code editor's part in applying: the real colour edit, and the check compile that refills
-// the document's tags.
+// The code editor's part in applying: a text with its undo steps that holds at most kEditorCapacity
+// bytes, and the check compile that refills the document's tags.
+constexpr size_t kEditorCapacity = 4096;
+
 struct TestCodeEditor final : IFormCodeEditor {
-    CColorEdit* pEdit = nullptr;
+    std::string strText;
+    std::vector<std::string> undo;
     TestDocument* pDoc = nullptr;
     int nChecks = 0;
 
-    std::string GetText() const override { return pEdit->GetText(); }
-    bool SetText(std::string_view text) override { return pEdit->SetText(text); }
+    // A text to start from, with no undo step.
+    void Load(const std::string& text)
+    {
+        strText = text;
+        undo.clear();
+    }
+    bool CanUndo() const { return !undo.empty(); }
+    void Undo()
+    {
+        strText = undo.back();
+        undo.pop_back();
+    }
+
+    std::string GetText() const override { return strText; }
+    bool SetText(std::string_view text) override
+    {
+        if (text.size() > kEditorCapacity) {
+            return false;
+        }
+        if (text != strText) {
+            undo.push_back(strText);
+            strText = text;
+        }
+        return true;
+    }
     bool CheckProfile() override
     {
         ++nChecks;
@@ -117,8 +143,8 @@ struct TestCodeEditor final : IFormCodeEditor {
         GroupTable groups;
         MessageList messages;
         CodeBuffer code;
-        return cmpl_CompileProfile(pDoc->strFilePath, pEdit->GetText(), &macros, &references, groups, messages,
-                                   pDoc->tags, code);
+        return cmpl_CompileProfile(pDoc->strFilePath, strText, &macros, &references, groups, messages, pDoc->tags,
+                                   code);
     }
 };
 
@@ -140,7 +166,6 @@ struct TestOwner final : IFormOwner {
 struct FormFixture : testing::Test {
     static inline wxFrame* s_pFrame = nullptr;
     static inline CFormEditorDialog* s_pForm = nullptr;
-    static inline CColorEdit* s_pEdit = nullptr;
     static inline TestDocument* s_pDoc = nullptr;
     static inline TestOwner* s_pOwner = nullptr;
     static inline TestCodeEditor* s_pEditor = nullptr;
@@ -153,10 +178,6 @@ struct FormFixture : testing::Test {
         s_pEditor = new TestCodeEditor;
         s_pFrame = new wxFrame(nullptr, wxID_ANY, "form", wxPoint(0, 0), wxSize(800, 600));
         s_pForm = new CFormEditorDialog(s_pFrame, s_pDoc, s_pOwner);
-        s_pEdit = new CColorEdit;
-        s_pEdit->Create(s_pFrame, wxID_ANY, wxPoint(0, 0), wxSize(10, 10), 0, 100, "Courier New");
-        s_pEdit->Hide();
-        s_pEditor->pEdit = s_pEdit;
         s_pEditor->pDoc = s_pDoc;
         s_pOwner->pForm = s_pForm;
         s_pOwner->pEditor = s_pEditor;
@@ -204,8 +225,7 @@ struct FormFixture : testing::Test {
     {
         doc.strFilePath = folder.Write(name, Cp(utf8));
         doc.strText = Cp(utf8);
-        s_pEdit->SetText(doc.strText);
-        s_pEdit->ResetUndo();
+        s_pEditor->Load(doc.strText);
         cmpl_StringToTags(doc.strText, doc.tags);
     }
 
@@ -380,16 +400,16 @@ TEST_F(FormDialog, ApplyIsSilentWithoutCorrectionsAndOneUndoRevertsIt)
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_TRUE(prompts.asked.empty());
     EXPECT_EQ(doc.strText, before);
-    EXPECT_FALSE(s_pEdit->CanUndo()) << "an unchanged text is no edit";
+    EXPECT_FALSE(s_pEditor->CanUndo()) << "an unchanged text is no edit";
 
     UserSets("SPEED", "'12'");
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_TRUE(prompts.asked.empty());
-    EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
+    EXPECT_EQ(s_pEditor->strText, doc.strText);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
     EXPECT_EQ(s_pEditor->nChecks, 2) << "every apply checks the profile";
-    s_pEdit->Undo();
-    EXPECT_EQ(std::string(s_pEdit->GetText()), before);
+    s_pEditor->Undo();
+    EXPECT_EQ(s_pEditor->strText, before);
     s_pEditor->nChecks = 0;
 }
 
@@ -410,7 +430,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
                                 "Скорректировать введённые параметры автоматически?")
         << "the characters to be removed are named, whichever rule removes them";
     EXPECT_EQ(doc.strText, before);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), before);
+    EXPECT_EQ(s_pEditor->strText, before);
     EXPECT_EQ(Shown("TITLE"), "\"") << "the form keeps what the user typed";
 
     prompts.answers = {FORM_ANSWER_YES};
@@ -419,7 +439,7 @@ TEST_F(FormDialog, ForbiddenAndForeignCharactersAskOnceAndNoKeepsTheWarning)
     EXPECT_NE(doc.strText.find("TITLE {\"\"}"), std::string::npos);
     EXPECT_NE(doc.strText.find("SPEED {12}"), std::string::npos);
     EXPECT_NE(doc.strText.find("PATH {x}"), std::string::npos);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
+    EXPECT_EQ(s_pEditor->strText, doc.strText);
     EXPECT_EQ(Shown("TITLE"), "") << "the form shows the corrected values";
     EXPECT_EQ(Shown("SPEED"), "12");
 }
@@ -434,17 +454,17 @@ TEST_F(FormDialog, TheEditorAndTheDocumentNeverDisagree)
     UserSets("NOTE", "'a\\u0001b\\u0007'");
     ASSERT_TRUE(ApplyFormValues(form, s_pEditor));
     EXPECT_NE(doc.strText.find("NOTE {ab}"), std::string::npos);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), doc.strText);
+    EXPECT_EQ(s_pEditor->strText, doc.strText);
 
     // A value the editor cannot hold: both keep their text and the form keeps the value.
     const std::string applied = doc.strText;
-    UserSets("SPEED", "'9'.repeat(" + std::to_string(COLOREDIT_MAX_TEXT) + ")");
+    UserSets("SPEED", "'9'.repeat(" + std::to_string(kEditorCapacity) + ")");
     EXPECT_FALSE(ApplyFormValues(form, s_pEditor));
     EXPECT_EQ(doc.strText, applied);
-    EXPECT_EQ(std::string(s_pEdit->GetText()), applied);
+    EXPECT_EQ(s_pEditor->strText, applied);
     ASSERT_EQ(prompts.asked.size(), 1u);
     EXPECT_NE(prompts.asked[0].find("не записаны"), std::string::npos);
-    EXPECT_EQ(Shown("SPEED").size(), static_cast<size_t>(COLOREDIT_MAX_TEXT));
+    EXPECT_EQ(Shown("SPEED").size(), kEditorCapacity);
 
     EXPECT_FALSE(ApplyFormValues(form, nullptr)) << "no editor, nothing written";
     EXPECT_EQ(doc.strText, applied);
@@ -538,6 +558,97 @@ TEST_F(FormDialog, KeysBecomeCommandsOfTheParentChain)
     EXPECT_TRUE(form.IsFormFilled()) << "no load started";
     EXPECT_EQ(form.GetCurrentUrl(), url);
     EXPECT_TRUE(form.IsShown());
+}
+
+// A JavaScript string literal of a UTF-8 text, everything but printable ASCII escaped.
+std::string JsString(const std::string& utf8)
+{
+    std::string out = "'";
+    const auto escape = [&out](unsigned unit) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "\\u%04x", unit);
+        out += hex;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t code = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) {
+            code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += n;
+        if (code >= 0x20 && code < 0x7F && code != '\\' && code != '\'') {
+            out += static_cast<char>(code);
+        } else if (code > 0xFFFF) {
+            escape(0xD800 + ((code - 0x10000) >> 10));
+            escape(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            escape(code);
+        }
+    }
+    return out + "'";
+}
+
+// A page holding the elements of a binding case.
+std::string PageOf(const std::vector<formtest::MemoryElement>& elements)
+{
+    std::string html = "<html><body><form>\n";
+    for (const formtest::MemoryElement& element : elements) {
+        html += "<" + element.strTag;
+        for (const auto& [attribute, value] :
+             {std::pair{"type", element.strType}, {"id", element.strId}, {"name", element.strName}}) {
+            if (!value.empty()) {
+                html += std::string(" ") + attribute + "=\"" + value + "\"";
+            }
+        }
+        html += element.bReadOnly ? " readonly>" : ">";
+        for (const std::string& option : element.arrOptions) {
+            html += "<option value=\"" + option + "\">" + option + "</option>";
+        }
+        if (ClassifyElement(element.strTag, "") != ELEMENT_TEXT) {  // every tag but INPUT has an end
+            html += "</" + element.strTag + ">";
+        }
+        html += "\n";
+    }
+    return html + "</form></body></html>";
+}
+
+// The form core's binding cases, each on a page of its own in the web engine: the in-memory page
+// they are run on there must behave as the engine does.
+TEST_F(FormDialog, TheBindingCasesThroughTheEngine)
+{
+    for (const formtest::BindingCase& c : formtest::BindingCases()) {
+        SCOPED_TRACE(c.name);
+        OpenProfile(c.profile);
+        ShowPage(folder.Write("dev.html", PageOf(c.page)));
+        const auto isCheck = [&c](const std::string& id) {
+            for (const formtest::MemoryElement& element : c.page) {
+                if (element.strId == id || element.strName == id) {
+                    const ElementKind kind = ClassifyElement(element.strTag, element.strType);
+                    return kind == ELEMENT_CHECKBOX || kind == ELEMENT_RADIO;
+                }
+            }
+            return false;
+        };
+        for (const auto& [id, value] : c.shown) {
+            const std::string shown = Shown(id);
+            EXPECT_EQ(isCheck(id) ? (shown == "on" ? "1" : "0") : shown, value) << id;
+        }
+        for (const auto& [id, value] : c.edits) {
+            if (isCheck(id)) {
+                UserTicks(id, value == "1");
+            } else {
+                UserSets(id, JsString(value));
+            }
+        }
+        const std::string before = doc.strText;
+        EXPECT_EQ(form.CollectForm(false), !c.bForbidden);
+        if (c.bForbidden) {
+            EXPECT_EQ(doc.strText, before);
+        }
+        ASSERT_TRUE(form.CollectForm(true));
+        EXPECT_EQ(Cp1251ToUtf8(doc.strText), c.expected);
+    }
 }
 
 // Runs after the form's own context-menu handler, only when that one lets the engine's menu show;

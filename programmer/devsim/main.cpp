@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "devsim/DeviceSimulator.h"
@@ -21,7 +22,8 @@ constexpr int DEFAULT_SECONDS = 600;
 void PrintUsage()
 {
     std::fputs(
-        "usage: kestova-devsim [--link PATH] [--output FILE] [--seconds N] [--device SETTINGS]...\n"
+        "usage: kestova-devsim [--link PATH] [--output FILE] [--output-dir DIR] [--seconds N]\n"
+        "                      [--device SETTINGS]...\n"
         "\n"
         "Opens a pty, prints its path (the port to open) and answers as the devices\n"
         "described by SETTINGS, one --device each (default: one device at address 1):\n"
@@ -31,7 +33,8 @@ void PrintUsage()
         "  block-failed:K, bad-frame, stray-stx, partial-frame, odd-status, stray-next,\n"
         "  short-status, block-error:K, early-done:K.\n"
         "--link makes PATH a symlink to the pty; --output receives the image (program\n"
-        "name, zero byte, data) of every closed transfer; the simulator stops after\n"
+        "name, zero byte, data) of every closed transfer; --output-dir keeps the last one\n"
+        "of each device as DIR/device-ADDRESS.img; the simulator stops after\n"
         "--seconds (default 600) or on Ctrl-C.\n",
         stderr);
 }
@@ -65,6 +68,13 @@ int main(int argc, char** argv)
             options.strLinkPath = value;
         } else if (arg == "--output") {
             options.strOutputPath = value;
+        } else if (arg == "--output-dir") {
+            struct stat info{};
+            if (stat(argv[i], &info) != 0 || !S_ISDIR(info.st_mode)) {
+                std::fprintf(stderr, "kestova-devsim: --output-dir \"%s\" is no folder\n", argv[i]);
+                return 2;
+            }
+            options.strOutputDir = value;
         } else if (arg == "--seconds") {
             if (!ParseSeconds(value, seconds)) {
                 std::fprintf(stderr, "kestova-devsim: bad --seconds \"%s\"\n", argv[i]);

@@ -74,6 +74,12 @@ bool CDeviceProtocol::TransferRunning() const
     return m_bActive;
 }
 
+uint32_t CDeviceProtocol::DataSent() const
+{
+    std::lock_guard lock(m_lock);
+    return m_nNextOffset;
+}
+
 bool CDeviceProtocol::SendFrame(const uint8_t* payload, uint8_t destination, size_t length)
 {
     std::vector<uint8_t> frame = BuildFrame({payload, length}, destination);

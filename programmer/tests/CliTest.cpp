@@ -155,6 +155,16 @@ TEST_F(CliTest, BadUsageExitsWithTwo)
         {"find", "--port", "/dev/ttyS0", "--baud", "12345"},
         {"find", "--port", "/dev/ttyS0", "--speed", "9600"},
         {"find", "--port"},
+        {"program", "--port", "/dev/ttyS0", "--address", "5,5", "file.evc"},
+        {"program", "--port", "/dev/ttyS0", "--address", "5,", "file.evc"},
+        {"program", "--port", "/dev/ttyS0", "--address", "1,300", "file.evc"},
+        {"program", "--port", "/dev/ttyS0", "--all", "--address", "5", "file.evc"},
+        {"program", "--port", "/dev/ttyS0", "--all=yes", "file.evc"},
+        {"program", "--port", "/dev/ttyS0", "--address", "5", "--json", "file.evc"},
+        {"find", "--port", "/dev/ttyS0", "--all"},
+        {"find", "--port", "/dev/ttyS0", "--stop-on-error"},
+        {"send", "--port", "/dev/ttyS0", "--address", "5,7", "hello"},
+        {"send", "--port", "/dev/ttyS0", "--all", "hello"},
     };
     for (const auto& args : cases) {
         ChildResult result = Cli(args);

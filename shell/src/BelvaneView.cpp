@@ -11,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
+#include "codeeditor/CodeEditorPrompts.h"
 #include "codeeditor/EditCommands.h"
 #include "compiler/Cp1251.h"
 #include "platform/ProgramLauncher.h"
@@ -47,6 +48,14 @@ public:
 
 CShellFormPrompts g_shellFormPrompts;
 
+// And so does the code editor.
+class CShellCodeEditorPrompts final : public ICodeEditorPrompts {
+public:
+    void Warn(const std::string& text) override { ShellPrompts().MessageBox(text, PROMPT_OK, PROMPT_ICON_WARNING); }
+};
+
+CShellCodeEditorPrompts g_shellCodeEditorPrompts;
+
 }  // namespace
 
 // --- the form's view of the document and the code editor ---
@@ -64,6 +73,33 @@ const TagList& CMainViewDialog::CFormDocument::GetFormTags() const
 std::string CMainViewDialog::CFormDocument::GetFormFilePath() const
 {
     return m_pDoc->m_strFilePath;
+}
+
+// --- the code editor's view of the document ---
+
+const std::string& CMainViewDialog::CCodeDocument::GetFilePath() const
+{
+    return m_pDoc->m_strFilePath;
+}
+
+const std::string& CMainViewDialog::CCodeDocument::GetText() const
+{
+    return m_pDoc->m_strText;
+}
+
+TagList& CMainViewDialog::CCodeDocument::GetTags()
+{
+    return m_pDoc->m_tags;
+}
+
+CodeBuffer& CMainViewDialog::CCodeDocument::GetCode()
+{
+    return m_pDoc->m_code;
+}
+
+void CMainViewDialog::CCodeDocument::TextEdited()
+{
+    m_pDoc->UpdateModifiedMark();
 }
 
 std::string CMainViewDialog::CFormCodeEditor::GetText() const
@@ -86,7 +122,8 @@ bool CMainViewDialog::CFormCodeEditor::CheckProfile()
 // --- CMainViewDialog ---
 
 CMainViewDialog::CMainViewDialog(CBelvaneDoc* pDoc)
-    : m_pDoc(pDoc), m_formDocument(pDoc), m_formCodeEditor(this), m_timer(this, TIMER_CHOOSE_MODE)
+    : m_pDoc(pDoc), m_formDocument(pDoc), m_codeDocument(pDoc), m_formCodeEditor(this),
+      m_timer(this, TIMER_CHOOSE_MODE)
 {
 }
 
@@ -104,7 +141,7 @@ bool CMainViewDialog::Create(wxWindow* pParent)
         return false;
     }
     m_pFormEditor = new CFormEditorDialog(this, &m_formDocument, this);
-    m_pCodeEditor = new CCodeEditorDialog(m_pDoc);
+    m_pCodeEditor = new CCodeEditorDialog(&m_codeDocument);
     // Hidden until chosen: its help pane is made when the code is first shown.
     m_pCodeEditor->Hide();
     if (!m_pCodeEditor->Create(this)) {
@@ -295,6 +332,7 @@ bool CBelvaneView::OnCreate(wxDocument* pDoc, long)
         return false;
     }
     SetFormPrompts(&g_shellFormPrompts);
+    SetCodeEditorPrompts(&g_shellCodeEditorPrompts);
     m_pDialog = new CMainViewDialog(static_cast<CBelvaneDoc*>(pDoc));
     if (!m_pDialog->Create(pFrame)) {
         m_pDialog->Destroy();

@@ -12,6 +12,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 
+#include "codeeditor/CodeDocument.h"
 #include "codeeditor/CodeEditorHelpDialog.h"
 #include "codeeditor/ColorEdit.h"
 #include "codeeditor/ColorEditEvents.h"
@@ -19,9 +20,7 @@
 #include "compiler/Messages.h"
 #include "compiler/Tables.h"
 #include "compiler/Tags.h"
-#include "shell/SplitterBar.h"
-
-class CBelvaneDoc;
+#include "codeeditor/SplitterBar.h"
 
 // Control ids of template 106 and the colour edit.
 enum CodeEditorControlId {
@@ -48,18 +47,11 @@ using TickClock = std::function<uint32_t()>;
 // Sounds a tone (frequency in Hz, duration in ms).
 using Beeper = std::function<void(int nFrequency, int nDuration)>;
 
-// One group node under "Макросы" and the nodes of its macros, in tree order.
-struct GroupItem {
-    wxTreeItemId hItem;
-    std::string strName;
-    std::vector<wxTreeItemId> arrMacroItems;
-};
-
 // The code editor of one profile; a child window of the profile's view.
 class CCodeEditorDialog : public wxPanel {
 public:
     // pDoc is the document shown; not owned. The timers read clock.
-    explicit CCodeEditorDialog(CBelvaneDoc* pDoc, TickClock clock = cmpl_TickCount);
+    explicit CCodeEditorDialog(ICodeDocument* pDoc, TickClock clock = cmpl_TickCount);
     ~CCodeEditorDialog() override;
 
     // Created hidden (Hide() before Create), the dialog makes its help pane, a web view with a web
@@ -88,29 +80,34 @@ public:
     CSplitterBar& GetBar(int nId);
     const MessageList& GetMessages() const { return m_messages; }
     const MacroTable& GetMacros() const { return m_macros; }
-    const std::vector<GroupItem>& GetGroupItems() const { return m_groupItems; }
+    // What the tree shows under its folders; each node's hItem is its wxTreeItemId's id.
+    const MacroTreeContent& GetTreeContent() const { return m_treeContent; }
+    // The kind of a node of the tree; TREE_NODE_NONE for no node.
+    MacroTreeNodeKind GetNodeKind(const wxTreeItemId& item) const;
     wxTreeItemId GetRootItem() const { return m_hRootItem; }
-    wxTreeItemId GetReferencesItem() const { return m_hReferencesItem; }
-    wxTreeItemId GetMacrosItem() const { return m_hMacrosItem; }
+    wxTreeItemId GetReferencesItem() const { return GetFolderOf(TREE_NODE_REFERENCE); }
+    wxTreeItemId GetMacrosItem() const { return GetFolderOf(TREE_NODE_GROUP); }
+    // The folder under the root that holds the nodes of kind nChild.
+    wxTreeItemId GetFolderOf(MacroTreeNodeKind nChild) const;
     double GetSplitX() const { return m_dSplitX; }
     double GetSplitY() const { return m_dSplitY; }
     double GetTreeSplitY() const { return m_dTreeSplitY; }
     bool IsCheckPending() const { return m_bCheckPending; }
 
 private:
+    class CTreeControl;
+
     void CreateTemplateControls();
     void SetUpBars();
     void LayOut(int cx, int cy);
     void LayHelpPane();
     void CreateHelpPane();
-    void ApplyTreeEdits(const std::vector<MacroTreeEdit>& edits);
+    wxTreeItemId AddTreeNode(const wxTreeItemId& parent, int nPosition, MacroTreeNodeKind nKind,
+                             const wxString& text);
     void FillMessageList();
     void UpdateRootLabel();
     void SetHelp(const std::string& help);
     void ShowHelpUnderCaret();
-    bool IsGroupNode(const wxTreeItemId& item) const;
-    bool IsMacroNode(const wxTreeItemId& item) const;
-    bool IsReferenceNode(const wxTreeItemId& item) const;
     void RetokenizeText();
     uint32_t Now() const { return m_clock(); }
 
@@ -128,7 +125,7 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
 
-    CBelvaneDoc* m_pDoc;
+    ICodeDocument* m_pDoc;
     TickClock m_clock;
     Beeper m_beeper;
 
@@ -146,10 +143,7 @@ private:
     wxTimer m_timerCheck;
 
     wxTreeItemId m_hRootItem;
-    wxTreeItemId m_hReferencesItem;
-    wxTreeItemId m_hMacrosItem;
-    std::vector<GroupItem> m_groupItems;
-    std::vector<wxTreeItemId> m_referenceItems;
+    std::vector<wxTreeItemId> m_folderItems;  // the root's folders, in tree order
     MacroTreeContent m_treeContent;
 
     MessageList m_messages;

@@ -1,22 +1,38 @@
 #pragma once
-// What the macro tree shows after a check, as edits to what it shows now: the dialog applies them to the
-// tree control in order, so nodes that stay keep their expansion and selection.
+// The macro tree's content, and what it shows after a check as edits to what it shows now: the edits
+// are applied to the content and, in the same pass, to the tree control, so nodes that stay keep
+// their expansion and selection.
 
 #include <string>
 #include <vector>
 
 #include "compiler/Tables.h"
 
-// One group node under "Макросы" and the names of its macro nodes, in tree order.
-struct MacroTreeGroup {
-    std::string strName;
-    std::vector<std::string> arrMacros;
+// What a node of the tree is; the control keeps each node's kind beside it.
+enum MacroTreeNodeKind {
+    TREE_NODE_NONE,        // no node
+    TREE_NODE_ROOT,        // the profile
+    TREE_NODE_REFERENCES,  // the folder "Ссылки"
+    TREE_NODE_MACROS,      // the folder "Макросы"
+    TREE_NODE_GROUP,       // a group under "Макросы"
+    TREE_NODE_MACRO,       // a macro in its group
+    TREE_NODE_REFERENCE,   // a reference under "Ссылки"
 };
 
-// The texts under "Макросы" (groups) and "Ссылки" (references), code page 1251.
+// The tree control's own handle of a node; null when no control shows the content.
+using MacroTreeHandle = void*;
+
+struct MacroTreeNode {
+    MacroTreeNodeKind nKind = TREE_NODE_NONE;
+    std::string strText;  // code page 1251
+    std::vector<MacroTreeNode> arrChildren;
+    MacroTreeHandle hItem = nullptr;
+};
+
+// The nodes under "Макросы" (groups, each with its macros) and under "Ссылки" (references), in tree order.
 struct MacroTreeContent {
-    std::vector<MacroTreeGroup> arrGroups;
-    std::vector<std::string> arrReferences;
+    std::vector<MacroTreeNode> arrGroups;
+    std::vector<MacroTreeNode> arrReferences;
 };
 
 enum MacroTreeEditKind {
@@ -39,10 +55,26 @@ struct MacroTreeEdit {
     bool operator==(const MacroTreeEdit&) const = default;
 };
 
+// The tree control as the edits change it.
+class IMacroTreeControl {
+public:
+    // A new node at position nPosition among the children of hParent; a group's or a reference's
+    // parent is null and means the folder of its kind. Returns the control's handle of the node.
+    virtual MacroTreeHandle InsertNode(MacroTreeHandle hParent, int nPosition, MacroTreeNodeKind nKind,
+                                       const std::string& text) = 0;
+    // Deletes the node with its children.
+    virtual void DeleteNode(MacroTreeHandle hNode) = 0;
+    virtual void RenameNode(MacroTreeHandle hNode, const std::string& text) = 0;
+
+protected:
+    ~IMacroTreeControl() = default;
+};
+
 // The edits that turn current into the tree of the tables: groups in byte order (the empty group
 // first), macros sorted in their group, references in table order.
 std::vector<MacroTreeEdit> PlanMacroTree(const MacroTreeContent& current, const MacroTable& macros,
                                          const ReferenceTable& references);
 
-// Applies edits to content, as the dialog applies them to its tree.
-void ApplyMacroTreeEdits(MacroTreeContent& content, const std::vector<MacroTreeEdit>& edits);
+// Applies edits to content and, given one, to the control that shows it.
+void ApplyMacroTreeEdits(MacroTreeContent& content, const std::vector<MacroTreeEdit>& edits,
+                         IMacroTreeControl* pControl = nullptr);

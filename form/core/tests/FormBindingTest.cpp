@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BindingCases.h"
 #include "MemoryPage.h"
 #include "compiler/Cp1251.h"
 #include "form/FormBinding.h"
@@ -9,18 +10,13 @@
 
 namespace {
 
+using formtest::BindingCase;
 using formtest::CMemoryPage;
 using formtest::MemoryElement;
 
-MemoryElement Text(const std::string& id) { return {"INPUT", "text", id}; }
-MemoryElement Checkbox(const std::string& id) { return {"input", "checkbox", id}; }
-MemoryElement Radio(const std::string& id, const std::string& name) { return {"input", "Radio", id, name}; }
-MemoryElement TextArea(const std::string& id) { return {"textarea", "", id}; }
-MemoryElement Select(const std::string& id, std::vector<std::string> options) {
-    MemoryElement element{"Select", "", id};
-    element.arrOptions = std::move(options);
-    return element;
-}
+using formtest::Checkbox;
+using formtest::Text;
+using formtest::TextArea;
 
 // A profile text in code page 1251 and its tags.
 struct Profile {
@@ -29,74 +25,10 @@ struct Profile {
     TagList tags;
 };
 
-// A profile shown in a page, what the user does there, and the text applied with correction.
-struct BindingCase {
-    const char* name;
-    std::string profile;  // UTF-8
-    std::vector<MemoryElement> page;
-    std::vector<std::pair<std::string, std::string>> shown;  // element -> value after the fill
-    std::vector<std::pair<std::string, std::string>> edits;  // element -> value typed, "1"/"0" to tick
-    std::string expected;                                     // UTF-8, applied with correct = true
-    bool bForbidden = false;  // the first pass (correct = false) refuses
-};
-
-const std::vector<BindingCase> kBindingCases = {
-    {"text input takes a number", "SPEED {5}\n", {Text("SPEED")}, {{"SPEED", "5"}}, {{"SPEED", "12"}},
-     "SPEED {12}\n"},
-    {"quoted value is shown and written without its quotes", "TITLE {\"abc\"}\n", {Text("TITLE")},
-     {{"TITLE", "abc"}}, {{"TITLE", "xyz"}}, "TITLE {\"xyz\"}\n"},
-    {"FLAG {0} shows a cleared checkbox; ticking writes 1", "FLAG {0}\n", {Checkbox("FLAG")}, {{"FLAG", "0"}},
-     {{"FLAG", "1"}}, "FLAG {1}\n"},
-    {"FLAG { 0 } shows it set and, untouched, stays as written", "FLAG { 0 }\n", {Checkbox("FLAG")},
-     {{"FLAG", "1"}}, {}, "FLAG { 0 }\n"},
-    {"FLAG { 0 } cleared writes FLAG {0}", "FLAG { 0 }\n", {Checkbox("FLAG")}, {{"FLAG", "1"}},
-     {{"FLAG", "0"}}, "FLAG {0}\n"},
-    {"empty FLAG {} shows it set and, untouched, stays empty", "FLAG {}\n", {Checkbox("FLAG")},
-     {{"FLAG", "1"}}, {}, "FLAG {}\n"},
-    {"empty FLAG {} cleared writes 0", "FLAG {}\n", {Checkbox("FLAG")}, {{"FLAG", "1"}}, {{"FLAG", "0"}},
-     "FLAG {0}\n"},
-    {"a/b is corrected to ab", "PATH {x}\n", {Text("PATH")}, {}, {{"PATH", "a/b"}}, "PATH {ab}\n", true},
-    {"every forbidden character goes, quotes around the value stay", "T {\"x\"}\n", {Text("T")}, {},
-     {{"T", "a{b}c\"/d"}}, "T {\"abcd\"}\n", true},
-    {"a double quote alone leaves an empty pair of quotes", "T {\"x\"}\n", {Text("T")}, {}, {{"T", "\""}},
-     "T {\"\"}\n", true},
-    {"a character code page 1251 lacks is forbidden and removed", "NAME {x}\n", {Text("NAME")}, {},
-     {{"NAME", "Ок日€"}}, "NAME {Ок€}\n", true},
-    {"Cyrillic typed in goes in as code page 1251", "NAME {\"x\"}\n", {Text("NAME")}, {},
-     {{"NAME", "Подъезд № 3"}}, "NAME {\"Подъезд № 3\"}\n"},
-    {"TEXTAREA with CR LF is written with LF", "NOTE {x}\n", {TextArea("NOTE")}, {},
-     {{"NOTE", "one\r\ntwo\r\n"}}, "NOTE {one\ntwo\n}\n"},
-    {"multi-line quoted value untouched stays byte for byte", "NOTE {\"one\n  two\"}  \n", {TextArea("NOTE")},
-     {{"NOTE", "one\n  two"}}, {}, "NOTE {\"one\n  two\"}  \n"},
-    {"a multi-line value a text input cannot show stays as written", "NOTE {\"one\ntwo\"}\n", {Text("NOTE")},
-     {{"NOTE", "onetwo"}}, {}, "NOTE {\"one\ntwo\"}\n"},
-    {"SELECT without a matching option stays as written", "VOLUME { 5 }\n",
-     {Select("VOLUME", {"0", "5", "7"})}, {{"VOLUME", ""}}, {}, "VOLUME { 5 }\n"},
-    {"SELECT changed by the user writes the option's value", "VOLUME { 5 }\n",
-     {Select("VOLUME", {"0", "5", "7"})}, {}, {{"VOLUME", "7"}}, "VOLUME {7}\n"},
-    {"radio buttons of one group write 1 and 0", "FAST {0}\nSLOW {1}\n",
-     {Radio("FAST", "pace"), Radio("SLOW", "pace")}, {{"FAST", "0"}, {"SLOW", "1"}}, {{"FAST", "1"}},
-     "FAST {1}\nSLOW {0}\n"},
-    {"macro without element and element without macro are left alone", "A {1}\nB {2}\n",
-     {Text("B"), Text("OTHER")}, {{"B", "2"}}, {{"B", "3"}, {"OTHER", "zz"}}, "A {1}\nB {3}\n"},
-    {"two elements sharing a macro's id leave it unbound", "X {5}\n", {Text("X"), Text("X")}, {},
-     {{"X", "7"}}, "X {5}\n"},
-    {"id of one element and name of another count as shared", "X {5}\n", {Text("X"), {"input", "text", "y", "X"}},
-     {}, {{"y", "7"}}, "X {5}\n"},
-    {"other kinds of element are unbound", "P {1}\nH {2}\nB {3}\nD {4}\n",
-     {{"input", "password", "P"}, {"INPUT", "hidden", "H"}, {"button", "", "B"}, {"div", "", "D"}}, {},
-     {{"P", "9"}, {"H", "9"}, {"B", "9"}, {"D", "9"}}, "P {1}\nH {2}\nB {3}\nD {4}\n"},
-    {"comments before the brace stay, comments inside go with the value",
-     "// head\nX /* a */\n  { /* b */ 5 } // tail\nY {6}\n", {Text("X")}, {{"X", " /* b */ 5 "}}, {{"X", "7"}},
-     "// head\nX /* a */\n  {7} // tail\nY {6}\n"},
-    {"control characters other than tab and line feed are dropped", "NOTE {x}\n", {TextArea("NOTE")}, {},
-     {{"NOTE", "a\tb\x01\x1b\nc"}}, "NOTE {a\tb\nc}\n"},
-    {"a value typed back to what was shown keeps the old text", "X { 5 }\n", {Text("X")}, {{"X", " 5 "}},
-     {{"X", "9"}, {"X", " 5 "}}, "X { 5 }\n"},
-};
-
+// The shared table of binding cases on the in-memory page (the form dialog's tests run it through
+// the web engine).
 TEST(FormBinding, Cases) {
-    for (const BindingCase& c : kBindingCases) {
+    for (const BindingCase& c : formtest::BindingCases()) {
         SCOPED_TRACE(c.name);
         const Profile profile(c.profile);
         CMemoryPage page(c.page);

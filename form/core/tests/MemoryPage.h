@@ -1,6 +1,8 @@
 #pragma once
 // A page of form elements held in memory, behaving as the web engine's elements do
-// for what the binding uses, and a reader of such elements from HTML text.
+// for what the binding uses, and a reader of such elements from HTML text. The
+// binding cases (BindingCases.h) run on it and on the engine alike, so each value
+// clean-up it copies from the engine is checked against the engine.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "devsim/DeviceSimulator.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -19,6 +20,12 @@ namespace devsim {
 namespace {
 
 constexpr auto WRITE_PATIENCE = std::chrono::milliseconds(200);
+
+void WriteImage(const std::string& path, const std::vector<uint8_t>& image)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+}
 
 bool MakeRaw(int fd)
 {
@@ -219,17 +226,23 @@ void CDeviceSimulator::ReportClosed(size_t& reported)
         std::lock_guard lock(m_mutex);
         const auto& programs = m_line.Programs();
         for (; reported < programs.size(); ++reported) {
-            if (!programs[reported].bClosed)
+            // A transfer that a later one followed was abandoned and never closes.
+            bool last = reported + 1 == programs.size();
+            if (programs[reported].bClosed)
+                closed.push_back(programs[reported]);
+            else if (last)
                 break;
-            closed.push_back(programs[reported]);
         }
     }
     for (const ReceivedProgram& program : closed) {
-        if (!m_options.strOutputPath.empty()) {
-            std::vector<uint8_t> image = program.Image();
-            std::ofstream out(m_options.strOutputPath, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(image.data()),
-                      static_cast<std::streamsize>(image.size()));
+        std::vector<uint8_t> image = program.Image();
+        if (!m_options.strOutputPath.empty())
+            WriteImage(m_options.strOutputPath, image);
+        if (!m_options.strOutputDir.empty()) {
+            // Whole files only: the image is renamed into place.
+            std::string path = m_options.strOutputDir + "/device-" + std::to_string(program.nAddress) + ".img";
+            WriteImage(path + ".part", image);
+            std::rename((path + ".part").c_str(), path.c_str());
         }
         if (m_options.report)
             m_options.report("device " + std::to_string(program.nAddress) + " received \"" +

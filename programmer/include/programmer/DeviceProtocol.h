@@ -87,6 +87,8 @@ public:
     TransferState State() const;
     // True from a start that sent MSG_START until the transfer's final outcome.
     bool TransferRunning() const;
+    // Data bytes of the last started transfer that went out in block frames.
+    uint32_t DataSent() const;
 
 private:
     // Everything below runs with m_lock held.

@@ -58,6 +58,19 @@ private:
     private:
         CBelvaneDoc* m_pDoc;
     };
+    // The document as the code editor sees it.
+    class CCodeDocument final : public ICodeDocument {
+    public:
+        explicit CCodeDocument(CBelvaneDoc* pDoc) : m_pDoc(pDoc) {}
+        const std::string& GetFilePath() const override;
+        const std::string& GetText() const override;
+        TagList& GetTags() override;
+        CodeBuffer& GetCode() override;
+        void TextEdited() override;
+
+    private:
+        CBelvaneDoc* m_pDoc;
+    };
     class CFormCodeEditor final : public IFormCodeEditor {
     public:
         explicit CFormCodeEditor(CMainViewDialog* pDialog) : m_pDialog(pDialog) {}
@@ -81,6 +94,7 @@ private:
 
     CBelvaneDoc* m_pDoc;
     CFormDocument m_formDocument;
+    CCodeDocument m_codeDocument;
     CFormCodeEditor m_formCodeEditor;
     CFormEditorDialog* m_pFormEditor = nullptr;
     CCodeEditorDialog* m_pCodeEditor = nullptr;

@@ -23,6 +23,7 @@ struct SimulatorOptions {
     std::vector<DeviceConfig> devices;
     std::string strLinkPath;    // a symlink to the port, made and removed by the simulator
     std::string strOutputPath;  // receives the image of every closed transfer
+    std::string strOutputDir;   // receives device-ADDRESS.img, the last closed transfer of each device
     std::chrono::milliseconds lifetime{0};        // 0: until Stop
     std::function<void(const std::string&)> report;  // one line per closed transfer
 };

@@ -8,7 +8,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
-#include "shell/SplitterBar.h"
+#include "codeeditor/SplitterBar.h"
 
 namespace {
 

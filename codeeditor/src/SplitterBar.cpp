@@ -1,4 +1,4 @@
-#include "shell/SplitterBar.h"
+#include "codeeditor/SplitterBar.h"
 
 #include <algorithm>
 
