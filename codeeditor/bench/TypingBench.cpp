@@ -61,10 +61,10 @@ public:
         });
 
         const std::string profile = MakeProfile(COLOREDIT_MAX_TEXT - 1);
-        GroupTable groups;
-        MessageList messages;
-        CodeBuffer code;
-        cmpl_CompileProfile("", profile, &m_macros, &m_references, groups, messages, m_tags, code);
+        CompileResult checked = cmpl_CompileText(profile, "");
+        m_macros = std::move(checked.macros);
+        m_references = std::move(checked.references);
+        m_tags = std::move(checked.tags);
         m_pEdit->SetText(profile, false);
         m_bitmap.Create(m_pEdit->GetClientSize());
     }

@@ -477,12 +477,15 @@ bool CCodeEditorDialog::CheckProfile()
 {
     const CColorEditModel& model = m_pEdit->GetModel();
     const std::string_view text(model.GetText(), model.GetTextLength());
-    m_messages.clear();
-    m_macros.RemoveAll();
-    m_references.RemoveAll();
-    m_groups.RemoveAll();
-    const bool bCompiled = cmpl_CompileProfile(m_pDoc->GetFilePath(), text, &m_macros, &m_references, m_groups,
-                                               m_messages, m_pDoc->GetTags(), m_pDoc->GetCode());
+    cmpl_RemoveCompiledProfile(m_pDoc->GetFilePath());
+    CompileResult result = cmpl_CompileText(text, m_pDoc->GetFilePath());
+    const bool bCompiled = cmpl_WriteCompiledProfile(m_pDoc->GetFilePath(), result);
+    m_messages = std::move(result.messages);
+    m_macros = std::move(result.macros);
+    m_references = std::move(result.references);
+    m_groups = std::move(result.groups);
+    m_pDoc->GetCode() = std::move(result.code);
+    m_pDoc->GetTags() = std::move(result.tags);
     cmpl_StringToTags(text, m_colorTags);
     m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 
@@ -603,17 +606,19 @@ void CCodeEditorDialog::ProgramDevice()
     wxBusyCursor wait;
     const CColorEditModel& model = m_pEdit->GetModel();
     const std::string_view text(model.GetText(), model.GetTextLength());
-    m_messages.clear();
-    m_macros.RemoveAll();
-    m_references.RemoveAll();
-    m_groups.RemoveAll();
-    TagList tags;
-    std::string compiledFile;
-    if (!cmpl_CompileProfile(m_pDoc->GetFilePath(), text, &m_macros, &m_references, m_groups, m_messages, tags,
-                             m_pDoc->GetCode(), &compiledFile)) {
+    cmpl_RemoveCompiledProfile(m_pDoc->GetFilePath());
+    CompileResult result = cmpl_CompileText(text, m_pDoc->GetFilePath());
+    const bool bCompiled = cmpl_WriteCompiledProfile(m_pDoc->GetFilePath(), result);
+    m_messages = std::move(result.messages);
+    m_macros = std::move(result.macros);
+    m_references = std::move(result.references);
+    m_groups = std::move(result.groups);
+    m_pDoc->GetCode() = std::move(result.code);
+    if (!bCompiled) {
         CodeEditorPrompts().Warn("Исправьте ошибки!");
         return;
     }
+    const std::string compiledFile = cmpl_CompiledPath(m_pDoc->GetFilePath());
     // The programmer beside this program first, else on PATH; the path is its one argument, no shell.
     const char* const searchPath = std::getenv("PATH");
     const std::string program = FindProgram("kestova", ExecutableDir(), searchPath ? searchPath : "");

@@ -98,24 +98,17 @@ void BM_CompileProfile(benchmark::State& state) {
         return;
     }
     const std::string path = folder + "/house.ev";
-    MacroTable macros;
-    ReferenceTable references;
-    GroupTable groups;
-    MessageList messages;
-    TagList tags;
-    CodeBuffer code;
+    CompileResult result;
     for (auto _ : state) {
-        macros.RemoveAll();
-        references.RemoveAll();
-        groups.RemoveAll();
-        messages.clear();
-        if (!cmpl_CompileProfile(path, text, &macros, &references, groups, messages, tags, code)) {
-            state.SkipWithError(Cp1251ToUtf8(messages.back().strText).c_str());
+        cmpl_RemoveCompiledProfile(path);
+        result = cmpl_CompileText(text, path);
+        if (!cmpl_WriteCompiledProfile(path, result)) {
+            state.SkipWithError(Cp1251ToUtf8(result.messages.back().strText).c_str());
             break;
         }
     }
-    state.counters["code_bytes"] = static_cast<double>(code.size());
-    state.counters["macros"] = static_cast<double>(macros.size());
+    state.counters["code_bytes"] = static_cast<double>(result.code.size());
+    state.counters["macros"] = static_cast<double>(result.macros.size());
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_CompileProfile)->Unit(benchmark::kMillisecond);

@@ -74,21 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fs::path path = Folder() / "fuzz.ev";
     WriteFile(path, bytes);
 
-    MacroTable macros;
-    ReferenceTable references;
-    GroupTable groups;
-    MessageList messages;
-    TagList tags;
-    CodeBuffer code;
-    std::string compiledFile;
-    const bool compiled = cmpl_CompileProfile(path.string(), bytes, &macros, &references, groups,
-                                              messages, tags, code, &compiledFile);
+    cmpl_RemoveCompiledProfile(path.string());
+    CompileResult result = cmpl_CompileText(bytes, path.string());
+    const bool compiled = cmpl_WriteCompiledProfile(path.string(), result);
+    TagList& tags = result.tags;
+    const MessageList& messages = result.messages;
+    const CodeBuffer& code = result.code;
 
     CheckTags(tags, std::string_view(bytes).substr(0, bytes.find('\0')));
     Require(!messages.empty(), "messages");
     const std::string evc = (Folder() / "fuzz.evc").string();
     if (compiled) {
-        Require(compiledFile == evc, "compiled file path");
+        Require(cmpl_CompiledPath(path.string()) == evc, "compiled file path");
         std::error_code error;
         const uintmax_t written = fs::file_size(evc, error);
         Require(!error && written > code.size(), "compiled file size");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 
 #include "Texts.h"
@@ -94,46 +95,57 @@ bool WriteCompiledFile(const std::string& path, const std::string& title, const 
 
 }  // namespace
 
-bool cmpl_CompileProfile(const std::string& profilePath, std::string_view text, MacroTable* macros,
-                         ReferenceTable* references, GroupTable& groups, MessageList& messages,
-                         TagList& tags, CodeBuffer& code, std::string* compiledFile) {
-    messages.Add(std::string(texts::kSeparator), -1, -1, profilePath);
-
-    const std::string outputPath = profilePath.empty() ? std::string() : cmpl_CompiledPath(profilePath);
-    const bool outputIsProfile = !profilePath.empty() && IsProfileItself(outputPath, profilePath);
-    if (!profilePath.empty() && !outputIsProfile) {
-        // A failed compile must not leave an older compiled profile behind.
-        unlink(outputPath.c_str());
-    }
-
-    code.clear();
+CompileResult cmpl_CompileText(std::string_view text, const std::string& profilePath,
+                               const CompileOptions& options) {
+    CompileResult result;
+    result.messages.Add(std::string(texts::kSeparator), -1, -1, profilePath);
     // Room the image rarely outgrows, so that it is not copied as it grows; only
     // what is written is touched.
-    code.reserve(std::min(CMPL_MAX_CODE_BYTES, 4 * text.size() + 4096));
-    CompileSettings settings;
-    std::vector<std::string> compiledFiles;
+    result.code.reserve(std::min(CMPL_MAX_CODE_BYTES, 4 * text.size() + 4096));
+    result.settings = options.settings;
     CompileContext context = cmpl_MakeContext(profilePath);
-
-    messages.Add(std::string(texts::kStageStringToTags));
-    cmpl_StringToTags(text, tags);
-    messages.Add(std::string(texts::kStageCompile));
-    if (!cmpl_Compile(text, profilePath, macros, references, groups, compiledFiles, messages,
-                      settings, tags, code, &context)) {
-        return false;
+    if (!options.strIncludeFolder.empty()) {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::absolute(options.strIncludeFolder, error);
+        context.strBaseFolder = (error ? std::filesystem::path(options.strIncludeFolder) : folder)
+                                    .lexically_normal()
+                                    .string();
     }
 
+    result.messages.Add(std::string(texts::kStageStringToTags));
+    cmpl_StringToTags(text, result.tags);
+    result.messages.Add(std::string(texts::kStageCompile));
+    result.bOk = cmpl_Compile(text, profilePath, &result.macros, &result.references, result.groups,
+                              result.arrCompiledFiles, result.messages, result.settings, result.tags,
+                              result.code, &context);
+    return result;
+}
+
+void cmpl_RemoveCompiledProfile(const std::string& profilePath) {
     if (profilePath.empty()) {
-        messages.Add(std::string(texts::kSaveFirst));
+        return;
+    }
+    const std::string outputPath = cmpl_CompiledPath(profilePath);
+    if (!IsProfileItself(outputPath, profilePath)) {
+        unlink(outputPath.c_str());
+    }
+}
+
+bool cmpl_WriteCompiledProfile(const std::string& profilePath, CompileResult& result) {
+    if (!result.bOk) {
         return false;
     }
-    if (outputIsProfile || !WriteCompiledFile(outputPath, settings.strTitle, code)) {
-        messages.Add(std::string(texts::kOutputFailed));
+    if (profilePath.empty()) {
+        result.messages.Add(std::string(texts::kSaveFirst));
         return false;
     }
-    if (compiledFile) {
-        *compiledFile = outputPath;
+    const std::string outputPath = cmpl_CompiledPath(profilePath);
+    if (IsProfileItself(outputPath, profilePath) ||
+        !WriteCompiledFile(outputPath, result.settings.strTitle, result.code)) {
+        result.messages.Add(std::string(texts::kOutputFailed));
+        return false;
     }
-    messages.Add(FormatText(texts::kCompiled,
-                            {cmpl_PathText(cmpl_FileNameOf(outputPath)), std::to_string(code.size())}));
+    result.messages.Add(FormatText(texts::kCompiled, {cmpl_PathText(cmpl_FileNameOf(outputPath)),
+                                                      std::to_string(result.code.size())}));
     return true;
 }

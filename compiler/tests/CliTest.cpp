@@ -40,6 +40,10 @@ TEST(Cli, UsageAndBadArguments) {
     EXPECT_EQ(help.nStatus, 0);
     EXPECT_TRUE(help.strOut.starts_with("Usage: belvane-cli compile [--json] [-v] PROFILE.ev\n"));
     EXPECT_EQ(help.strErr, "");
+    // A subcommand that takes --help shows the same text; one that does not refuses it.
+    const CliRun compileHelp = RunCli("compile --json -h x.ev");
+    EXPECT_EQ(compileHelp.nStatus, 0);
+    EXPECT_EQ(compileHelp.strOut, help.strOut);
 
     // Arguments refused before anything is compiled.
     struct BadCase {
@@ -53,6 +57,11 @@ TEST(Cli, UsageAndBadArguments) {
         {"no profile", "compile --json", "belvane-cli: no profile given\n"},
         {"unknown option", "compile --fast x.ev", "belvane-cli: unknown option '--fast'\n"},
         {"two profiles", "compile a.ev b.ev", "belvane-cli: more than one profile given\n"},
+        {"help after a bad option", "compile --fast --help", "belvane-cli: unknown option '--fast'\n"},
+        {"help beside the command", "--help compile", "belvane-cli: unknown command '--help'\n"},
+        {"form without a profile", "form", "belvane-cli: form takes one profile\n"},
+        {"form with an option", "form --help", "belvane-cli: form takes one profile\n"},
+        {"form with two profiles", "form a.ev b.ev", "belvane-cli: form takes one profile\n"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -220,4 +220,82 @@ TEST(Driver, FailedWriteIsReportedAndThePartialFileRemoved) {
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{});
 }
 
+// The compile itself writes and deletes nothing, and returns what it learned.
+TEST(Driver, CompileTextLeavesTheFilesAlone) {
+    test::TempDir dir;
+    dir.Write("a.ev", "##A 1 A { 5 }");
+    const std::string profile = dir / "dev.ev";
+    const std::string old = dir.WriteBytes("dev.evc", "old");
+
+    CompileResult compiled = cmpl_CompileText(Utf8ToCp1251("#F \"a.ev\" ##T \"abc\" ##V 2 #S 1 A #."), profile);
+    EXPECT_TRUE(compiled.bOk);
+    EXPECT_EQ(test::ReadBytes(old), "old");
+    EXPECT_EQ(compiled.settings.strTitle, "abc");
+    EXPECT_EQ(compiled.settings.nEventCount, 2);
+    EXPECT_EQ(compiled.settings.nAddrWidth, 1);
+    EXPECT_EQ(test::Hex(compiled.code), "00 02 81 05 FF");
+    EXPECT_EQ(compiled.arrCompiledFiles, (std::vector<std::string>{profile, dir / "a.ev"}));
+    EXPECT_EQ(test::AllMessages(compiled.messages),
+              (std::vector<std::string>{"dev.ev:-1--1: " + std::string(33, '-') + " запуск " + std::string(33, '-'),
+                                        ":-1--1: cmpl_StringToTags", ":-1--1: cmpl_Compile", "a.ev:-1--1: a.ev",
+                                        "dev.ev:-1--1: dev.ev"}));
+    ASSERT_EQ(compiled.macros.size(), 1u);
+    EXPECT_EQ(compiled.macros[0].strFile, dir / "a.ev");
+    const Tag* use = nullptr;
+    for (size_t i = 0; compiled.tags[i].nKind != TAG_END; ++i) {
+        if (compiled.tags[i].strText == "A") {
+            use = &compiled.tags[i];
+        }
+    }
+    ASSERT_NE(use, nullptr);
+    ASSERT_NE(use->pExpansion, nullptr);
+    EXPECT_EQ(use->pExpansion->strText, "5");
+
+    const CompileResult failed = cmpl_CompileText(";", profile);
+    EXPECT_FALSE(failed.bOk);
+    EXPECT_EQ(test::ReadBytes(old), "old");
+
+    // Writing is the step after it, and adds the closing line.
+    ASSERT_TRUE(cmpl_WriteCompiledProfile(profile, compiled));
+    EXPECT_EQ(test::Hex(test::ReadBytes(old)), "61 62 63 00 00 02 81 05 FF");
+    EXPECT_EQ(Cp1251ToUtf8(compiled.messages.back().strText),
+              "Скомпилированный файл профиля: 'dev.evc', размер 5 байт.");
+}
+
+// The old compiled profile is gone before the compile reads any file.
+TEST(Driver, OldCompiledProfileIsRemovedBeforeTheCompile) {
+    test::TempDir dir;
+    dir.WriteBytes("dev.evc", "A");
+    test::Compiled compiled;
+    test::CompileProfile(dir / "dev.ev", "A { 1 } #F \"dev.evc\"", compiled);
+    EXPECT_FALSE(compiled.bOk);
+    EXPECT_EQ(test::Diagnostics(compiled.messages),
+              std::vector<std::string>{"dev.ev:11-19: Ошибка: не удалось открыть файл \"dev.evc\"."});
+    EXPECT_FALSE(test::Exists(dir / "dev.evc"));
+}
+
+TEST(Driver, CompileOptions) {
+    test::TempDir dir;
+    dir.Write("lib/a.ev", "A { 1 }");
+    dir.Write("a.ev", "A { 2 }");
+    CompileOptions library;
+    library.strIncludeFolder = dir / "lib";
+    CompileOptions narrow;
+    narrow.settings.nAddrWidth = 1;
+    CompileOptions titled;
+    titled.settings.strTitle = "x";
+    test::CheckCodeCases(
+        {
+            {"includes from the folder given, not the profile's", "#F \"a.ev\" A", "81 01", {}, library},
+            {"the folder's own parent", "#F \"../a.ev\" A", "81 02", {}, library},
+            {"offset width before the directives", "##V 2", "00 00", {}, narrow},
+            {"a directive still changes it", "##A 2 ##V 2", "00 00 00 00", {}, narrow},
+            {"a title set before the text", "1", "81 01", {}, titled},
+        },
+        dir);
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", "", compiled, titled);
+    EXPECT_EQ(test::ReadBytes(dir / "t.evc"), std::string("x\0", 2));
+}
+
 }  // namespace

@@ -41,18 +41,17 @@ TEST(Example, CompilesCleanlyToTheGoldenImage) {
         std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/" + name, dir / name);
     }
     const std::string text = cmpl_EditorText(test::ReadBytes(dir / "device.ev"));
-    GroupTable groups;
-    MessageList messages;
-    TagList tags;
-    CodeBuffer code;
-    MacroTable macros;
-    ASSERT_TRUE(cmpl_CompileProfile(dir / "device.ev", text, &macros, nullptr, groups, messages, tags, code))
-        << ::testing::PrintToString(test::Diagnostics(messages));
+    const std::string profile = dir / "device.ev";
+    CompileResult compiled = cmpl_CompileText(text, profile);
+    ASSERT_TRUE(cmpl_WriteCompiledProfile(profile, compiled))
+        << ::testing::PrintToString(test::Diagnostics(compiled.messages));
+    const MessageList& messages = compiled.messages;
+    const CodeBuffer& code = compiled.code;
     EXPECT_EQ(test::Diagnostics(messages), std::vector<std::string>());
-    EXPECT_EQ(groups.size(), 4u);
-    for (const GroupRecord& group : groups) {
+    EXPECT_EQ(compiled.groups.size(), 4u);
+    for (const GroupRecord& group : compiled.groups) {
         EXPECT_NE(group.strDescription, "") << Cp1251ToUtf8(group.strName);
-        EXPECT_TRUE(macros.HasGroupMacros(group.strName)) << Cp1251ToUtf8(group.strName);
+        EXPECT_TRUE(compiled.macros.HasGroupMacros(group.strName)) << Cp1251ToUtf8(group.strName);
     }
 
     std::string messageLines;
@@ -63,11 +62,9 @@ TEST(Example, CompilesCleanlyToTheGoldenImage) {
     ExpectGolden("device.evc.hex", test::Hex(test::ReadBytes(dir / "device.evc")) + "\n");
 
     // The file as it is on disk, CR LF included, gives the same image.
-    CodeBuffer fromDisk;
-    MessageList diskMessages;
-    ASSERT_TRUE(cmpl_CompileProfile(dir / "device.ev", test::ReadBytes(dir / "device.ev"), nullptr,
-                                    nullptr, groups, diskMessages, tags, fromDisk));
-    EXPECT_EQ(fromDisk, code);
+    CompileResult fromDisk = cmpl_CompileText(test::ReadBytes(profile), profile);
+    ASSERT_TRUE(cmpl_WriteCompiledProfile(profile, fromDisk));
+    EXPECT_EQ(fromDisk.code, code);
 }
 
 }  // namespace

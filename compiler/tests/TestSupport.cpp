@@ -72,10 +72,20 @@ std::string Hex(const CodeBuffer& code) {
     return Hex(std::string_view(reinterpret_cast<const char*>(code.data()), code.size()));
 }
 
-void CompileProfile(const std::string& path, std::string_view utf8, Compiled& out) {
-    out.bOk = cmpl_CompileProfile(path, Utf8ToCp1251(utf8), &out.macros, &out.references,
-                                  out.groups, out.messages, out.tags, out.code,
-                                  &out.strCompiledFile);
+void CompileProfile(const std::string& path, std::string_view utf8, Compiled& out,
+                    const CompileOptions& options) {
+    cmpl_RemoveCompiledProfile(path);
+    CompileResult result = cmpl_CompileText(Utf8ToCp1251(utf8), path, options);
+    out.bOk = cmpl_WriteCompiledProfile(path, result);
+    if (out.bOk) {
+        out.strCompiledFile = cmpl_CompiledPath(path);
+    }
+    out.macros = std::move(result.macros);
+    out.references = std::move(result.references);
+    out.groups = std::move(result.groups);
+    out.messages = std::move(result.messages);
+    out.tags = std::move(result.tags);
+    out.code = std::move(result.code);
 }
 
 namespace {
@@ -114,7 +124,7 @@ void CheckCodeCases(const std::vector<CodeCase>& cases, const TempDir& dir) {
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.name);
         Compiled compiled;
-        CompileProfile(dir / "t.ev", c.text, compiled);
+        CompileProfile(dir / "t.ev", c.text, compiled, c.options);
         EXPECT_EQ(compiled.bOk, c.code != nullptr);
         if (c.code) {
             EXPECT_EQ(Hex(compiled.code), c.code);

@@ -37,9 +37,9 @@ bool Exists(const std::string& path);
 std::string Hex(std::string_view bytes);
 std::string Hex(const CodeBuffer& code);
 
-// Everything one cmpl_CompileProfile call left behind.
+// Everything one compile that writes its compiled profile left behind.
 struct Compiled {
-    bool bOk = false;
+    bool bOk = false;  // compiled and written
     MacroTable macros;
     ReferenceTable references;
     GroupTable groups;
@@ -49,8 +49,10 @@ struct Compiled {
     std::string strCompiledFile;
 };
 
-// Compiles UTF-8 test text (converted to code page 1251) as the profile at path.
-void CompileProfile(const std::string& path, std::string_view utf8, Compiled& out);
+// Compiles UTF-8 test text (converted to code page 1251) as the profile at path
+// and writes its compiled profile, as the editor does.
+void CompileProfile(const std::string& path, std::string_view utf8, Compiled& out,
+                    const CompileOptions& options = {});
 
 // "t.ev:3-5: Ошибка: ..." for each error and warning: the file's name without its
 // folder, the offsets, and the text in UTF-8.
@@ -65,6 +67,7 @@ struct CodeCase {
     const char* text;  // UTF-8 profile text
     const char* code;  // expected code image as hex; nullptr when the compile fails
     std::vector<std::string> messages = {};  // as Diagnostics writes them
+    CompileOptions options = {};
 };
 
 void CheckCodeCases(const std::vector<CodeCase>& cases);

@@ -138,13 +138,10 @@ struct TestCodeEditor final : IFormCodeEditor {
     bool CheckProfile() override
     {
         ++nChecks;
-        MacroTable macros;
-        ReferenceTable references;
-        GroupTable groups;
-        MessageList messages;
-        CodeBuffer code;
-        return cmpl_CompileProfile(pDoc->strFilePath, strText, &macros, &references, groups, messages, pDoc->tags,
-                                   code);
+        cmpl_RemoveCompiledProfile(pDoc->strFilePath);
+        CompileResult result = cmpl_CompileText(strText, pDoc->strFilePath);
+        pDoc->tags = std::move(result.tags);
+        return cmpl_WriteCompiledProfile(pDoc->strFilePath, result);
     }
 };
 

@@ -716,16 +716,10 @@ TEST_F(ProfileView, AChangeInTheFormReachesTheCompiledProfileAndTheProgrammer)
     const size_t nAt = changed.find("LOCK_TIME {3000}");
     ASSERT_NE(nAt, std::string::npos);
     const auto compileAs = [&](const std::string& name, const std::string& text) {
-        MacroTable macros;
-        ReferenceTable references;
-        GroupTable groups;
-        MessageList messages;
-        TagList tags(1);
-        CodeBuffer code;
-        std::string file;
-        EXPECT_TRUE(cmpl_CompileProfile(folder.Path("site 7/" + name), text, &macros, &references, groups, messages,
-                                        tags, code, &file));
-        return ReadBytes(file);
+        const std::string path = folder.Path("site 7/" + name);
+        CompileResult result = cmpl_CompileText(text, path);
+        EXPECT_TRUE(cmpl_WriteCompiledProfile(path, result));
+        return ReadBytes(cmpl_CompiledPath(path));
     };
     fs::current_path(folder.Path("site 7"));
     const std::string before = compileAs("before.ev", saved);

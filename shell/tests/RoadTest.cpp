@@ -176,16 +176,10 @@ struct RoadOfOneChange : FrameFixture, FormPage {
         const size_t nAt = changed.find("LOCK_TIME {3000}");
         EXPECT_NE(nAt, std::string::npos);
         changed.replace(nAt, 16, "LOCK_TIME {" + value + "}");
-        MacroTable macros;
-        ReferenceTable references;
-        GroupTable groups;
-        MessageList messages;
-        TagList tags(1);
-        CodeBuffer code;
-        std::string file;
-        EXPECT_TRUE(cmpl_CompileProfile(folder.Path("site 7/apart.ev"), changed, &macros, &references, groups,
-                                        messages, tags, code, &file));
-        return ReadBytes(file);
+        const std::string path = folder.Path("site 7/apart.ev");
+        CompileResult result = cmpl_CompileText(changed, path);
+        EXPECT_TRUE(cmpl_WriteCompiledProfile(path, result));
+        return ReadBytes(cmpl_CompiledPath(path));
     }
 
     // Where a control of the kestova window lies on the screen: a window of the same program

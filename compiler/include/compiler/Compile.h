@@ -44,12 +44,49 @@ struct CompileContext {
 // against its folder, or the current directory when it has no path.
 CompileContext cmpl_MakeContext(const std::string& profilePath);
 
-// Compiles a profile's text and, on success, writes the compiled profile (.evc)
-// beside the profile. macros, references and compiledFile are optional.
-bool cmpl_CompileProfile(const std::string& profilePath, std::string_view text,
-                         MacroTable* macros, ReferenceTable* references, GroupTable& groups,
-                         MessageList& messages, TagList& tags, CodeBuffer& code,
-                         std::string* compiledFile = nullptr);
+// What a caller may choose about one compile besides its text and path.
+struct CompileOptions {
+    // The settings before the profile's ## directives change them.
+    CompileSettings settings;
+    // The folder that relative #F names resolve against; empty: the profile's
+    // folder, or the current directory for a profile without a path.
+    std::string strIncludeFolder;
+};
+
+// Everything one compile learns about a profile. After a failed compile the code
+// and the tables hold what the stages made before the failure.
+struct CompileResult {
+    bool bOk = false;           // every stage of every file succeeded
+    CodeBuffer code;            // the code image
+    CompileSettings settings;   // as the ## directives of all files left them (title, ##V, ##A...)
+    MessageList messages;       // the separator line, the stage markers, the stages' messages
+    MacroTable macros;          // each file's included macros before its own
+    ReferenceTable references;  // the profile's own references
+    GroupTable groups;
+    TagList tags;               // the profile's tags; macro uses carry their expansions
+    std::vector<std::string> arrCompiledFiles;  // the profile, then each file as it was included
+};
+
+// Compiles a profile's text; touches no file but reading the included ones.
+// profilePath (empty for a profile never saved) names the profile in messages
+// and gives the folder of its includes.
+CompileResult cmpl_CompileText(std::string_view text, const std::string& profilePath,
+                               const CompileOptions& options = {});
+
+// The compiled profile (.evc) beside a profile follows its compiles: removed as a
+// compile starts, so that a failed one never leaves an older file behind, and
+// written when it succeeded. A compile that writes calls, in this order:
+//   cmpl_RemoveCompiledProfile(path);
+//   CompileResult result = cmpl_CompileText(text, path);
+//   bool written = cmpl_WriteCompiledProfile(path, result);
+void cmpl_RemoveCompiledProfile(const std::string& profilePath);
+
+// When the compile succeeded, writes the title, a zero byte and the code image to
+// cmpl_CompiledPath(profilePath) and appends the closing line to result.messages
+// ("save first" for a profile without a path, output failed, or the compiled file
+// and its size). True when the file was written; false, adding nothing, after a
+// failed compile.
+bool cmpl_WriteCompiledProfile(const std::string& profilePath, CompileResult& result);
 
 // The per-file compile, for the profile and for each included file. Without a
 // context the file is compiled as a top-level file of its own.

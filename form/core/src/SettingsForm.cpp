@@ -301,26 +301,17 @@ bool WriteSettingsForm(const std::string& profilePath, const std::string& text, 
         }
     }
 
-    MacroTable macros;
-    ReferenceTable references;
-    GroupTable groups;
-    std::vector<std::string> compiledFiles;
-    MessageList messages;
-    CompileSettings settings;
-    TagList tags;
-    CodeBuffer code;
-    CompileContext context = cmpl_MakeContext(profilePath);
-    cmpl_StringToTags(text, tags);
-    if (!cmpl_Compile(text, profilePath, &macros, &references, groups, compiledFiles, messages,
-                      settings, tags, code, &context)) {
+    const CompileResult compiled = cmpl_CompileText(text, profilePath);
+    if (!compiled.bOk) {
         error = "Профиль содержит ошибки.";
-        if (const CompilerMessage* first = messages.FirstError()) {
+        if (const CompilerMessage* first = compiled.messages.FirstError()) {
             error += "\n" + Cp1251ToUtf8(first->strText);
         }
         return false;
     }
 
-    const std::string page = GenerateSettingsForm(profilePath, settings.strTitle, macros, groups);
+    const std::string page =
+        GenerateSettingsForm(profilePath, compiled.settings.strTitle, compiled.macros, compiled.groups);
     if (int writeError = 0; !WriteNewFile(html, page, writeError)) {
         error = "Не удалось создать " + Cp1251ToUtf8(html) + ": " + std::strerror(writeError);
         return false;
