@@ -2,20 +2,13 @@
 
 namespace lsp {
 
-void CheckProfile(const std::string& path, std::string_view text, const IncludeReader& readFile,
-                  ProfileCheck& check) {
-    check.messages.clear();
-    check.macros.clear();
-    check.references.clear();
-    check.groups.clear();
-    check.arrCompiledFiles.clear();
-    CompileSettings settings;
-    CodeBuffer code;
-    CompileContext context = cmpl_MakeContext(path);
-    context.fnReadFile = readFile;
-    cmpl_StringToTags(text, check.tags);
-    check.bOk = cmpl_Compile(text, path, &check.macros, &check.references, check.groups, check.arrCompiledFiles,
-                             check.messages, settings, check.tags, code, &context);
+CompileResult CheckProfile(const std::string& path, std::string_view text, const IncludeReader& readFile) {
+    CompileOptions options;
+    options.fnReadFile = readFile;
+    CompileResult check = cmpl_CompileText(text, path, options);
+    // The image is never written; only the tables and messages are kept.
+    CodeBuffer().swap(check.code);
+    return check;
 }
 
 }  // namespace lsp

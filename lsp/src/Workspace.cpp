@@ -74,7 +74,7 @@ void Workspace::EnsureChecked(Document& document) {
         bytes = open->map.Text();
         return 0;
     };
-    CheckProfile(document.strPath, document.map.Text(), readFile, document.check);
+    document.check = CheckProfile(document.strPath, document.map.Text(), readFile);
     document.bCheckPending = false;
 }
 

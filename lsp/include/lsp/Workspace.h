@@ -27,7 +27,7 @@ struct Document {
     bool bTooLarge = false;     // longer than LSP_MAX_TEXT: not checked
     bool bCheckPending = true;  // the text changed since the last check
     Clock::time_point due;      // when a pending check runs by itself
-    ProfileCheck check;
+    CompileResult check;
 };
 
 // A file's text and its tags, for files that are not open.
