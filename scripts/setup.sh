@@ -11,6 +11,7 @@ SUITE_PACKAGES=(
   desktop-file-utils shared-mime-info libglib2.0-bin dpkg-dev file lintian jq
   clang libclang-rt-14-dev
   libsndfile1-dev libsoxr-dev sox
+  neovim
 )
 
 suite_install_packages() {

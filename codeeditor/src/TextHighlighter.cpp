@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "compiler/TagClass.h"
+
 std::span<const Tag> TagsBeforeEnd(const TagList& tags)
 {
     const auto end = std::find_if(tags.begin(), tags.end(), [](const Tag& tag) { return tag.nKind == TAG_END; });
@@ -22,36 +24,38 @@ void GetTextColor(std::span<const Tag> tags, const MacroTable& macros, const Ref
     const Tag& tag = *(after - 1);
     query.nRunLength = tag.nEnd - query.nPos + 1;
     query.crBack = COLOR_WHITE;
-    switch (tag.nKind) {
-    case TAG_COMMENT:
-    case TAG_DOC_COMMENT:
-    case TAG_LINE_COMMENT:
+    const TagClass tagClass =
+        ClassifyTag(tag, [&](std::string_view name) { return macros.FindMacro(name) != nullptr; },
+                    [&](std::string_view name) { return references.FindReference(name) != nullptr; });
+    switch (tagClass) {
+    case TAGCLASS_COMMENT:
         query.crText = MakeColorRef(0, 150, 0);
         break;
-    case TAG_DIRECTIVE:
-    case TAG_SETTING:
+    case TAGCLASS_DIRECTIVE:
         query.crText = MakeColorRef(0, 0, 255);
         break;
-    case TAG_OPERATOR:
-    case TAG_OPEN:
-    case TAG_CLOSE:
+    case TAGCLASS_OPERATOR:
         query.crText = COLOR_BLACK;
         break;
-    case TAG_NAME:
-        query.crText = macros.FindMacro(tag.strText)           ? MakeColorRef(30, 30, 30)
-                     : references.FindReference(tag.strText) ? MakeColorRef(0, 128, 128)
-                                                              : MakeColorRef(48, 48, 48);
+    case TAGCLASS_MACRO:
+        query.crText = MakeColorRef(30, 30, 30);
         break;
-    case TAG_NUMBER:
+    case TAGCLASS_REFERENCE:
+        query.crText = MakeColorRef(0, 128, 128);
+        break;
+    case TAGCLASS_NAME:
+        query.crText = MakeColorRef(48, 48, 48);
+        break;
+    case TAGCLASS_NUMBER:
         query.crText = MakeColorRef(200, 50, 180);
         break;
-    case TAG_STRING:
+    case TAGCLASS_STRING:
         query.crText = MakeColorRef(200, 100, 50);
         break;
-    case TAG_COLON:
+    case TAGCLASS_COLON:
         query.crText = MakeColorRef(106, 90, 205);
         break;
-    default:
+    case TAGCLASS_UNKNOWN:
         query.crText = COLOR_BLACK;
         query.crBack = MakeColorRef(255, 0, 0);
         break;

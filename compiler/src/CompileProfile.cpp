@@ -104,6 +104,7 @@ CompileResult cmpl_CompileText(std::string_view text, const std::string& profile
     result.code.reserve(std::min(CMPL_MAX_CODE_BYTES, 4 * text.size() + 4096));
     result.settings = options.settings;
     CompileContext context = cmpl_MakeContext(profilePath);
+    context.fnReadFile = options.fnReadFile;
     if (!options.strIncludeFolder.empty()) {
         std::error_code error;
         const std::filesystem::path folder = std::filesystem::absolute(options.strIncludeFolder, error);

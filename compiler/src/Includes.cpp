@@ -44,11 +44,14 @@ bool cmpl_IncludeFiles(MacroTable& includedMacros, std::vector<std::string>& com
         }
         // The name is code page 1251; names on disk are UTF-8, or were written as raw bytes.
         std::string path = cmpl_ResolveInclude(context->strBaseFolder, Cp1251ToUtf8(Unquoted(name)));
+        const auto read = [context](const std::string& file, std::string& out, FileId* fileId) {
+            return context->fnReadFile ? context->fnReadFile(file, out, fileId) : cmpl_ReadFile(file, out, fileId);
+        };
         FileId id;
-        int error = cmpl_ReadFile(path, bytes, &id);
+        int error = read(path, bytes, &id);
         if (error == ENOENT) {
             const std::string raw = cmpl_ResolveInclude(context->strBaseFolder, Unquoted(name));
-            if (raw != path && cmpl_ReadFile(raw, bytes, &id) == 0) {
+            if (raw != path && read(raw, bytes, &id) == 0) {
                 path = raw;
                 error = 0;
             }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -284,6 +285,19 @@ TEST(Driver, CompileOptions) {
     narrow.settings.nAddrWidth = 1;
     CompileOptions titled;
     titled.settings.strTitle = "x";
+    // An editor's reader: its own text for a.ev, nothing else.
+    dir.Write("b.ev", "B { 4 }");
+    CompileOptions held;
+    held.fnReadFile = [file = dir / "a.ev"](const std::string& path, std::string& bytes, FileId* id) {
+        if (path != file) {
+            return ENOENT;
+        }
+        bytes = "A { 3 }";
+        if (id) {
+            *id = FileId{1, 1};
+        }
+        return 0;
+    };
     test::CheckCodeCases(
         {
             {"includes from the folder given, not the profile's", "#F \"a.ev\" A", "81 01", {}, library},
@@ -291,6 +305,9 @@ TEST(Driver, CompileOptions) {
             {"offset width before the directives", "##V 2", "00 00", {}, narrow},
             {"a directive still changes it", "##A 2 ##V 2", "00 00 00 00", {}, narrow},
             {"a title set before the text", "1", "81 01", {}, titled},
+            {"an included file as the reader holds it", "#F \"a.ev\" A", "81 03", {}, held},
+            {"a file on disk the reader does not hold", "#F \"b.ev\"", nullptr,
+             {"t.ev:3-8: Ошибка: не удалось открыть файл \"b.ev\"."}, held},
         },
         dir);
     test::Compiled compiled;

@@ -2,6 +2,7 @@
 // The compile driver, the per-file compile and its stages.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,9 @@ inline constexpr int64_t CMPL_INCLUDE_COST = 256;                // tags charged
 inline constexpr size_t CMPL_MAX_EXPANSION_DEPTH = 1000;         // macro uses nested in each other
 inline constexpr size_t CMPL_MAX_CODE_BYTES = 16'777'216;        // code image
 
+// Reads an included file as cmpl_ReadFile does (0 or an errno value).
+using IncludeReader = std::function<int(const std::string& path, std::string& bytes, FileId* id)>;
+
 // What the files of one compile share besides the settings: the folder that
 // relative #F names resolve against, the chain of files being compiled (a file
 // already on it is an include cycle), and the work still allowed.
@@ -32,6 +36,8 @@ struct CompileContext {
     // to tell a name they define (not visible in it) from one nobody defines.
     std::vector<const MacroTable*> arrIncludingMacros;
     std::vector<const ReferenceTable*> arrIncludingReferences;
+    // Reads the included files; when empty, from disk.
+    IncludeReader fnReadFile;
     int64_t nTagsLeft = CMPL_MAX_EXPANSION_TAGS;
     int64_t nBytesLeft = CMPL_MAX_EXPANSION_BYTES;
 };
@@ -47,6 +53,9 @@ struct CompileOptions {
     // The folder that relative #F names resolve against; empty: the profile's
     // folder, or the current directory for a profile without a path.
     std::string strIncludeFolder;
+    // Reads the included files; when empty, from disk. An editor hands in the
+    // text it holds for a file it has open.
+    IncludeReader fnReadFile;
 };
 
 // Everything one compile learns about a profile. After a failed compile the code
@@ -63,7 +72,8 @@ struct CompileResult {
     std::vector<std::string> arrCompiledFiles;  // the profile, then each file as it was included
 };
 
-// Compiles a profile's text; touches no file but reading the included ones.
+// Compiles a profile's text; touches no file but reading the included ones
+// (through options.fnReadFile when given).
 // profilePath (empty for a profile never saved) names the profile in messages
 // and gives the folder of its includes.
 CompileResult cmpl_CompileText(std::string_view text, const std::string& profilePath,
