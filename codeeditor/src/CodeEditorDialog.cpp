@@ -473,10 +473,10 @@ void CCodeEditorDialog::OnCaretMoved(wxCommandEvent&)
     m_dwLastActivity = Now();
 }
 
-bool CCodeEditorDialog::CheckProfile()
+// Compiles the text and writes the compiled profile beside the profile (removing an older
+// one first); the messages, tables and code are kept, the tags handed back.
+bool CCodeEditorDialog::CompileText(std::string_view text, TagList& tags)
 {
-    const CColorEditModel& model = m_pEdit->GetModel();
-    const std::string_view text(model.GetText(), model.GetTextLength());
     cmpl_RemoveCompiledProfile(m_pDoc->GetFilePath());
     CompileResult result = cmpl_CompileText(text, m_pDoc->GetFilePath());
     const bool bCompiled = cmpl_WriteCompiledProfile(m_pDoc->GetFilePath(), result);
@@ -485,7 +485,17 @@ bool CCodeEditorDialog::CheckProfile()
     m_references = std::move(result.references);
     m_groups = std::move(result.groups);
     m_pDoc->GetCode() = std::move(result.code);
-    m_pDoc->GetTags() = std::move(result.tags);
+    tags = std::move(result.tags);
+    return bCompiled;
+}
+
+bool CCodeEditorDialog::CheckProfile()
+{
+    const CColorEditModel& model = m_pEdit->GetModel();
+    const std::string_view text(model.GetText(), model.GetTextLength());
+    TagList tags;
+    const bool bCompiled = CompileText(text, tags);
+    m_pDoc->GetTags() = std::move(tags);
     cmpl_StringToTags(text, m_colorTags);
     m_nColorTags = TagsBeforeEnd(m_colorTags).size();
 
@@ -606,14 +616,8 @@ void CCodeEditorDialog::ProgramDevice()
     wxBusyCursor wait;
     const CColorEditModel& model = m_pEdit->GetModel();
     const std::string_view text(model.GetText(), model.GetTextLength());
-    cmpl_RemoveCompiledProfile(m_pDoc->GetFilePath());
-    CompileResult result = cmpl_CompileText(text, m_pDoc->GetFilePath());
-    const bool bCompiled = cmpl_WriteCompiledProfile(m_pDoc->GetFilePath(), result);
-    m_messages = std::move(result.messages);
-    m_macros = std::move(result.macros);
-    m_references = std::move(result.references);
-    m_groups = std::move(result.groups);
-    m_pDoc->GetCode() = std::move(result.code);
+    TagList tags;
+    const bool bCompiled = CompileText(text, tags);
     if (!bCompiled) {
         CodeEditorPrompts().Warn("Исправьте ошибки!");
         return;

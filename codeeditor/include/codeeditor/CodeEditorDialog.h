@@ -95,6 +95,7 @@ public:
     bool IsCheckPending() const { return m_bCheckPending; }
 
 private:
+    bool CompileText(std::string_view text, TagList& tags);
     class CTreeControl;
 
     void CreateTemplateControls();
