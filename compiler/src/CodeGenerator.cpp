@@ -32,13 +32,14 @@ uint8_t OperatorCode(char c) {
 
 }  // namespace
 
-const Tag& FlatTags::Beyond(size_t i) {
+const FlatTags::Entry& FlatTags::Beyond(size_t i) {
+    static constexpr Entry kEnd{&kEndTag, &kEndTag, nullptr};
     while (i >= m_nCount) {
         if (!Pull()) {
-            return kEndTag;
+            return kEnd;
         }
     }
-    return *m_ring[i & (m_ring.size() - 1)];
+    return m_ring[i & m_nMask];
 }
 
 // Appends the next tags of the walk, a few at a time; false once the walk is over.
@@ -48,23 +49,33 @@ bool FlatTags::Pull() {
     }
     if (m_ring.size() - (m_nCount - m_nFirst) < kPullAtOnce) {
         // Room for what the walk looks ahead at and the tags pulled now.
-        std::vector<const Tag*> ring(m_ring.size() * 2);
+        std::vector<Entry> ring(m_ring.size() * 2);
         for (size_t j = m_nFirst; j < m_nCount; ++j) {
-            ring[j & (ring.size() - 1)] = m_ring[j & (m_ring.size() - 1)];
+            ring[j & (ring.size() - 1)] = m_ring[j & m_nMask];
         }
         m_ring.swap(ring);
+        m_nMask = m_ring.size() - 1;
     }
-    const size_t mask = m_ring.size() - 1;
+    const size_t mask = m_nMask;
     const size_t before = m_nCount;
     size_t count = m_nCount;
     const Tag* run = m_stack.back().pRun;
     size_t next = m_stack.back().nNext;
+    // The file's use the walk is in; null among the file's own tags.
+    const Tag* fileTag = m_stack.size() > 1 ? m_pFileTag : nullptr;
+    const Tag* starting = m_pStarting;  // entered since the last tag
+    size_t startingDepth = m_nStartingDepth;
     while (count - before < kPullAtOnce) {
         const Tag& tag = run[next];
         if (tag.nKind == TAG_END) {
             m_stack.pop_back();
+            // An expansion ended before its first tag starts nothing.
+            starting = nullptr;
             if (m_stack.empty()) {
                 break;
+            }
+            if (m_stack.size() == 1) {
+                fileTag = nullptr;
             }
             run = m_stack.back().pRun;
             next = m_stack.back().nNext;
@@ -72,28 +83,68 @@ bool FlatTags::Pull() {
         }
         ++next;
         if (tag.pExpansion) {
+            if (m_stack.size() == 1) {
+                fileTag = &tag;
+            }
             m_stack.back().nNext = next;
+            if (!starting) {
+                starting = tag.pExpansion;
+                startingDepth = m_stack.size();
+            }
             m_stack.push_back({tag.pExpansion, 0});
             run = tag.pExpansion;
             next = 0;
             continue;
         }
-        m_ring[count++ & mask] = &tag;
+        m_ring[count++ & mask] = {&tag, fileTag ? fileTag : &tag, starting};
+        if (starting && m_blocks.Meet(starting)) {
+            // Stop here, so that the code generator can skip the rest unwalked.
+            m_nBlockAt = count - 1;
+            m_nBlockDepth = startingDepth;
+            starting = nullptr;
+            break;
+        }
+        starting = nullptr;
     }
     if (!m_stack.empty()) {
         m_stack.back().nNext = next;
     }
+    m_pFileTag = fileTag;
+    m_pStarting = starting;
+    m_nStartingDepth = startingDepth;
     m_nCount = count;
     return count != before;
 }
 
+size_t FlatTags::SkipExpansion(size_t i, size_t n) {
+    if (i == m_nBlockAt && i + 1 == m_nCount) {
+        // The walk is still at the expansion's first tag: leave the expansion.
+        m_stack.resize(m_nBlockDepth);
+        m_nCount = i + n;
+        m_nFirst = m_nCount;
+        m_nBlockAt = SIZE_MAX;
+    }
+    return i + n;
+}
+
 bool CodeGenerator::Run(const TagList& tags) {
-    FlatTags flat(tags);
+    FlatTags flat(tags, m_blocks);
     m_pFlat = &flat;
     size_t i = 0;
     for (;;) {
-        const Tag& tag = flat[i];
-        m_pCurrent = &tag;
+        const FlatTags::Entry& entry = flat.At(i);
+        const Tag& tag = *entry.pTag;
+        if (entry.pExpansion) {
+            // An expansion met before with only numbers and operators: its code at once.
+            const CodeBlocks::Block* block = m_blocks.Find(entry.pExpansion);
+            if (block && m_image.Fits(block->nBytes)) {
+                m_image.Append(m_blocks.Bytes() + block->nOffset, block->nBytes);
+                i = flat.SkipExpansion(i, block->nTags);
+                flat.Release(i);
+                continue;
+            }
+        }
+        m_nCurrent = i;
         // Numbers and operators, most of any profile, need no look ahead.
         if (tag.nKind == TAG_NUMBER) {
             ++i;
@@ -116,6 +167,58 @@ bool CodeGenerator::Run(const TagList& tags) {
         return ConditionError(*m_conditions.back().pDirective);
     }
     return PatchReferences();
+}
+
+void CodeBlocks::Make(Block& block) {
+    block.bMade = true;
+    if (m_bytes.size() > kBytesKept) {
+        // Long ones come and go: start afresh rather than grow without end.
+        m_bytes.clear();
+        for (Block& other : m_blocks) {
+            if (&other != &block) {
+                other = Block{};
+            }
+        }
+    }
+    const size_t offset = m_bytes.size();
+    uint32_t tags = 0;
+    m_walk.assign(1, block.pExpansion);
+    while (!m_walk.empty()) {
+        const Tag* tag = m_walk.back();
+        if (tag->nKind == TAG_END) {
+            m_walk.pop_back();
+            continue;
+        }
+        m_walk.back() = tag + 1;
+        if (tag->pExpansion) {
+            m_walk.push_back(tag->pExpansion);
+            continue;
+        }
+        if (++tags > kMaxTags) {
+            m_bytes.resize(offset);
+            return;
+        }
+        if (tag->nKind == TAG_NUMBER) {
+            const uint32_t value = WrappedValue(tag->strText);
+            if (value <= 0xFF) {
+                m_bytes.insert(m_bytes.end(), {0x81, static_cast<uint8_t>(value)});
+            } else if (value <= 0xFFFF) {
+                m_bytes.insert(m_bytes.end(), {0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+            } else {
+                m_bytes.insert(m_bytes.end(), {0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                                                         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+            }
+        } else if (tag->nKind == TAG_OPERATOR && OperatorCode(tag->strText[0]) != 0) {
+            m_bytes.push_back(OperatorCode(tag->strText[0]));
+        } else if (!IsComment(tag->nKind)) {
+            m_bytes.resize(offset);
+            return;
+        }
+    }
+    block.bPlain = true;
+    block.nTags = tags;
+    block.nOffset = static_cast<uint32_t>(offset);
+    block.nBytes = static_cast<uint32_t>(m_bytes.size() - offset);
 }
 
 bool CodeGenerator::Step(size_t& i) {
@@ -144,7 +247,7 @@ bool CodeGenerator::Step(size_t& i) {
         ++i;
         const uint8_t code = OperatorCode(tag.strText[0]);
         if (code == 0) {
-            return Error(FormatText(texts::kBadOperator, {tag.strText}), tag);
+            return Error(FormatText(texts::kBadOperator, {tag.strText}), i - 1);
         }
         return Emit({code});
     }
@@ -167,7 +270,7 @@ bool CodeGenerator::Name(size_t& i) {
         const size_t next = NextSignificant(i);
         if ((*m_pFlat)[next].nKind == TAG_COLON) {
             m_references[k].nCodePos = static_cast<int32_t>(m_image.Size());
-            m_labels[k] = m_pFlat->FileTagOf(i);
+            m_labels[k] = &m_pFlat->FileTagOf(i);
             i = next + 1;
             return true;
         }
@@ -185,10 +288,10 @@ bool CodeGenerator::Name(size_t& i) {
         m_uses.push_back({static_cast<size_t>(k), slot, width});
         return true;
     }
-    if (tag.pOrigin) {
+    if (m_pFlat->Expanded(i)) {
         // Only a use can come from an expansion; a name the file does not know
         // would otherwise drop the code up to the next brace.
-        return Error(FormatText(texts::kUndefinedName, {tag.strText}), tag);
+        return Error(FormatText(texts::kUndefinedName, {tag.strText}), i);
     }
     // A macro definition: its name and body produce no code.
     while ((*m_pFlat)[i].nKind != TAG_END && (*m_pFlat)[i].nKind != TAG_CLOSE) {
@@ -206,7 +309,7 @@ bool CodeGenerator::PatchReferences() {
         if (reference.nCodePos < 0) {
             // Every label is placed by the walk, so an unplaced one was discarded.
             const Tag* label = m_labels[use.nReference];
-            const Tag& at = label ? OutermostOrigin(*label) : kEndTag;
+            const Tag& at = label ? *label : kEndTag;
             m_messages.Add(FormatText(texts::kLabelDiscarded, {reference.strName}), at.nStart,
                            at.nEnd, m_filePath);
             return false;
@@ -225,7 +328,7 @@ size_t CodeGenerator::NextSignificant(size_t i) const {
 }
 
 bool CodeGenerator::CodeTooLarge() {
-    return Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), *m_pCurrent);
+    return Error(FormatText(texts::kCodeTooLarge, {std::to_string(CMPL_MAX_CODE_BYTES)}), m_nCurrent);
 }
 
 // An operand slot of width zero bytes after code; returns its offset.
@@ -239,14 +342,15 @@ bool CodeGenerator::EmitSlot(uint8_t code, uint8_t width, size_t& slot) {
     return true;
 }
 
+// directive: the file's tag the directive is or came from.
 bool CodeGenerator::ConditionError(const Tag& directive) {
-    const Tag& origin = OutermostOrigin(directive);
-    return Error(FormatText(texts::kConditionMisuse, {origin.strText}), directive);
+    m_messages.Add(FormatText(texts::kConditionMisuse, {directive.strText}), directive.nStart,
+                   directive.nEnd, m_filePath);
+    return false;
 }
 
-// Reports text at the outermost origin of tag and fails.
-bool CodeGenerator::Error(std::string text, const Tag& tag) {
-    const Tag& origin = OutermostOrigin(tag);
+bool CodeGenerator::Error(std::string text, size_t i) {
+    const Tag& origin = m_pFlat->FileTagOf(i);
     m_messages.Add(std::move(text), origin.nStart, origin.nEnd, m_filePath);
     return false;
 }

@@ -13,25 +13,88 @@
 #include "compiler/Compile.h"
 #include "compiler/NameIndex.h"
 
+// The code of expansions that hold only numbers, operators and comments, which
+// compile the same wherever they stand: made the second time one is met, so
+// that the uses that share an expansion compile it once.
+class CodeBlocks {
+public:
+    struct Block {
+        const Tag* pExpansion = nullptr;
+        bool bMade = false;
+        bool bPlain = false;
+        uint32_t nTags = 0;  // the tags it stands for, nested ones included
+        uint32_t nOffset = 0;
+        uint32_t nBytes = 0;  // its code, at nOffset in Bytes()
+    };
+
+    CodeBlocks() : m_blocks(size_t{1} << kSlotBits) {}
+
+    // Notes that expansion is met; true when its code is known, made now if need be.
+    bool Meet(const Tag* expansion) {
+        Block& block = m_blocks[SlotOf(expansion)];
+        if (block.pExpansion != expansion) {
+            // Met for the first time, or again after another took its place.
+            block.pExpansion = expansion;
+            block.bMade = false;
+            block.bPlain = false;
+            return false;
+        }
+        if (!block.bMade) {
+            Make(block);
+        }
+        return block.bPlain;
+    }
+    // The known code of expansion, if any.
+    const Block* Find(const Tag* expansion) const {
+        const Block& block = m_blocks[SlotOf(expansion)];
+        return block.pExpansion == expansion && block.bPlain ? &block : nullptr;
+    }
+    const uint8_t* Bytes() const { return m_bytes.data(); }
+
+private:
+    static constexpr unsigned kSlotBits = 10;
+    static constexpr uint32_t kMaxTags = 4096;
+    static constexpr size_t kBytesKept = size_t{1} << 20;
+
+    static size_t SlotOf(const Tag* expansion) {
+        const auto address = reinterpret_cast<uintptr_t>(expansion);
+        return static_cast<size_t>(((address >> 3) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+    }
+    void Make(Block& block);
+
+    std::vector<Block> m_blocks;  // by the expansion's address; a newer one takes an older one's place
+    std::vector<uint8_t> m_bytes;
+    std::vector<const Tag*> m_walk;
+};
+
 // The file's tags with every macro use replaced by its expansion, recursively,
 // ended by an end tag: found as the walk reads them, and forgotten behind it, so
 // that the expansions are never copied out whole.
 class FlatTags {
 public:
-    explicit FlatTags(const TagList& tags) : m_ring(kFirstRoom), m_stack{{tags.data(), 0}} {}
+    FlatTags(const TagList& tags, CodeBlocks& blocks)
+        : m_ring(kFirstRoom), m_nMask(kFirstRoom - 1), m_stack{{tags.data(), 0}}, m_blocks(blocks) {}
 
-    // Tag i of the flat list; the end tag at and past its end. The tags are the
-    // list's and its expansions' own, so they outlive the walk.
-    const Tag& operator[](size_t i) {
-        if (i < m_nCount) {
-            return *m_ring[i & (m_ring.size() - 1)];
-        }
-        return Beyond(i);
-    }
-    // The tag of the file that tag i is or came from.
-    const Tag* FileTagOf(size_t i) { return &OutermostOrigin((*this)[i]); }
+    // Tag i of the flat list, where it came from, and what starts at it.
+    struct Entry {
+        const Tag* pTag;        // the end tag at and past the list's end
+        const Tag* pFileTag;    // the file's tag it is or came from: where its messages point
+        const Tag* pExpansion;  // the outermost expansion whose tags start here, if any:
+                                // tags i onwards are all of its tags, nested ones included
+    };
+    const Entry& At(size_t i) { return i < m_nCount ? m_ring[i & m_nMask] : Beyond(i); }
+
+    // Tag i of the flat list. The tags are the list's and its expansions' own, so
+    // they outlive the walk.
+    const Tag& operator[](size_t i) { return *At(i).pTag; }
+    const Tag& FileTagOf(size_t i) { return *At(i).pFileTag; }
+    // True when tag i came from a macro's expansion.
+    bool Expanded(size_t i) { return At(i).pFileTag != At(i).pTag; }
     // Tags before i are no longer looked at.
     void Release(size_t i) { m_nFirst = std::min(i, m_nCount); }
+    // Moves past the n tags of the expansion that starts at tag i, whose code is
+    // known: without walking them when nothing past tag i has been looked at.
+    size_t SkipExpansion(size_t i, size_t n);
 
 private:
     struct Frame {
@@ -41,15 +104,24 @@ private:
     static constexpr size_t kFirstRoom = 256;
     static constexpr size_t kPullAtOnce = 64;
 
-    const Tag& Beyond(size_t i);
+    const Entry& Beyond(size_t i);
     bool Pull();
 
     // Tags m_nFirst .. m_nCount - 1 of the flat list, at their index modulo the
     // ring's size (a power of two), which doubles when a look ahead fills it.
-    std::vector<const Tag*> m_ring;
+    std::vector<Entry> m_ring;
+    size_t m_nMask;  // the ring's size less one
     size_t m_nFirst = 0;
     size_t m_nCount = 0;
     std::vector<Frame> m_stack;
+    const Tag* m_pFileTag = nullptr;  // the file's use whose expansion the walk is in
+    const Tag* m_pStarting = nullptr; // the outermost expansion entered since the last tag
+    size_t m_nStartingDepth = 0;      // the walk's depth before it
+    // The last tag pulled that starts an expansion with known code, and the
+    // walk's depth before that expansion.
+    size_t m_nBlockAt = SIZE_MAX;
+    size_t m_nBlockDepth = 0;
+    CodeBlocks& m_blocks;
 };
 
 // Compiles one file's tags into the shared code image, with the file's references.
@@ -109,18 +181,24 @@ private:
         return true;
     }
     bool EmitSlot(uint8_t code, uint8_t width, size_t& slot);
+    // 0x81, 0x82 or 0x84 and the value little-endian in one, two or four bytes.
     bool EmitNumber(uint32_t value) {
-        if (value <= 0xFF) {
-            return Emit({0x81, static_cast<uint8_t>(value)});
+        const size_t n = value <= 0xFF ? 2 : value <= 0xFFFF ? 3 : 5;
+        if (!Room(n)) {
+            return false;
         }
-        if (value <= 0xFFFF) {
-            return Emit({0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-        }
-        return Emit({0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                     static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+        const uint64_t code = n == 2 ? 0x81 : n == 3 ? 0x82 : 0x84;
+        m_image.AppendPacked(code | uint64_t{value} << 8, n);
+        return true;
+    }
+    // Checks flat tag j as an operand of the kind given, up to maximum.
+    bool CheckOperand(size_t j, int32_t kind, int64_t maximum) {
+        return cmpl_CheckOperand(m_filePath, (*m_pFlat)[j], m_pFlat->FileTagOf(j), kind, m_messages,
+                                 maximum);
     }
     bool ConditionError(const Tag& directive);
-    bool Error(std::string text, const Tag& tag);
+    // Reports text at the file's tag that flat tag i is or came from, and fails.
+    bool Error(std::string text, size_t i);
 
     const std::string& m_filePath;
     ReferenceTable& m_references;
@@ -129,8 +207,9 @@ private:
     CompileSettings& m_settings;
     CodeImage m_image;
     FlatTags* m_pFlat = nullptr;
-    const Tag* m_pCurrent = &kEndTag;
+    size_t m_nCurrent = 0;  // the flat tag being compiled
     std::vector<Condition> m_conditions;
     std::vector<Use> m_uses;
     std::vector<const Tag*> m_labels;  // per reference: the file's tag where its label was last placed
+    CodeBlocks m_blocks;
 };

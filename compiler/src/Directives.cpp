@@ -15,7 +15,7 @@ constexpr size_t kMaxTitleBytes = 20;
 bool CodeGenerator::Directive(size_t& i) {
     const Tag& tag = (*m_pFlat)[i];
     if (tag.strText.size() < 2) {
-        return Error(FormatText(texts::kUnfinishedDirective, {tag.strText}), tag);
+        return Error(FormatText(texts::kUnfinishedDirective, {tag.strText}), i);
     }
     const uint8_t width = m_settings.nAddrWidth;
     switch (tag.strText[1]) {
@@ -36,7 +36,7 @@ bool CodeGenerator::Directive(size_t& i) {
         if (!EmitSlot(0x44, width, slot)) {
             return false;
         }
-        m_conditions.push_back({slot, width, -1, 0, m_pFlat->FileTagOf(i - 1)});
+        m_conditions.push_back({slot, width, -1, 0, &m_pFlat->FileTagOf(i - 1)});
         return true;
     }
     case 'e': {
@@ -46,7 +46,7 @@ bool CodeGenerator::Directive(size_t& i) {
             return false;
         }
         if (m_conditions.empty() || m_conditions.back().nElseSlot >= 0) {
-            return ConditionError(tag);
+            return ConditionError(m_pFlat->FileTagOf(i - 1));
         }
         m_conditions.back().nElseSlot = static_cast<ptrdiff_t>(slot);
         m_conditions.back().nElseWidth = width;
@@ -55,7 +55,7 @@ bool CodeGenerator::Directive(size_t& i) {
     case 'i': {
         ++i;
         if (m_conditions.empty()) {
-            return ConditionError(tag);
+            return ConditionError(m_pFlat->FileTagOf(i - 1));
         }
         const Condition condition = m_conditions.back();
         m_conditions.pop_back();
@@ -69,24 +69,23 @@ bool CodeGenerator::Directive(size_t& i) {
         return true;
     }
     default:
-        return Error(FormatText(texts::kUnknownDirective, {tag.strText}), tag);
+        return Error(FormatText(texts::kUnknownDirective, {tag.strText}), i);
     }
 }
 
 // #S n: the event's code starts here; its slot in the event table points at it.
 bool CodeGenerator::Event(size_t& i) {
-    const Tag& directive = (*m_pFlat)[i];
+    const Tag& directive = m_pFlat->FileTagOf(i);
     const Tag& operand = (*m_pFlat)[i + 1];
-    if (!cmpl_CheckOperand(m_filePath, operand, TAG_NUMBER, m_messages, EventMaximum())) {
+    if (!CheckOperand(i + 1, TAG_NUMBER, EventMaximum())) {
         return false;
     }
     i += 2;
     const uint8_t width = m_settings.nAddrWidth;
     const size_t slot = static_cast<size_t>(FullValue(operand.strText)) * width;
     if (m_image.Read(slot, width) != 0) {
-        const Tag& origin = OutermostOrigin(directive);
-        m_messages.Add(FormatText(texts::kEventRedefined, {origin.strText}), origin.nStart,
-                       origin.nEnd, m_filePath);
+        m_messages.Add(FormatText(texts::kEventRedefined, {directive.strText}), directive.nStart,
+                       directive.nEnd, m_filePath);
     }
     m_image.Patch(slot, m_image.Size(), width);
     return true;
@@ -107,11 +106,11 @@ bool CodeGenerator::Pair(size_t& i) {
     const auto width = static_cast<unsigned>(m_settings.nPairWidth);
     const int64_t maximum = static_cast<int64_t>((uint64_t{1} << (8 * width)) - 1);
     const Tag& first = (*m_pFlat)[i + 1];
-    if (!cmpl_CheckOperand(m_filePath, first, TAG_NUMBER, m_messages, maximum)) {
+    if (!CheckOperand(i + 1, TAG_NUMBER, maximum)) {
         return false;
     }
     const Tag& second = (*m_pFlat)[i + 2];
-    if (!cmpl_CheckOperand(m_filePath, second, TAG_NUMBER, m_messages, maximum)) {
+    if (!CheckOperand(i + 2, TAG_NUMBER, maximum)) {
         return false;
     }
     i += 3;
@@ -128,11 +127,11 @@ bool CodeGenerator::Pair(size_t& i) {
 bool CodeGenerator::Setting(size_t& i) {
     const Tag& tag = (*m_pFlat)[i];
     if (tag.strText.size() < 3) {
-        return Error(FormatText(texts::kUnfinishedDirective, {tag.strText}), tag);
+        return Error(FormatText(texts::kUnfinishedDirective, {tag.strText}), i);
     }
     const Tag& operand = (*m_pFlat)[i + 1];
     const auto number = [&](int64_t maximum, auto&& apply) {
-        if (!cmpl_CheckOperand(m_filePath, operand, TAG_NUMBER, m_messages, maximum)) {
+        if (!CheckOperand(i + 1, TAG_NUMBER, maximum)) {
             return false;
         }
         i += 2;
@@ -162,19 +161,19 @@ bool CodeGenerator::Setting(size_t& i) {
         return true;
     }
     default:
-        return Error(FormatText(texts::kUnknownDirective, {tag.strText}), tag);
+        return Error(FormatText(texts::kUnknownDirective, {tag.strText}), i);
     }
 }
 
 bool CodeGenerator::Title(size_t& i) {
     const Tag& operand = (*m_pFlat)[i + 1];
-    if (!cmpl_CheckOperand(m_filePath, operand, TAG_STRING, m_messages, 0)) {
+    if (!CheckOperand(i + 1, TAG_STRING, 0)) {
         return false;
     }
     i += 2;
     m_settings.strTitle = Unquoted(operand);
     if (m_settings.strTitle.size() > kMaxTitleBytes) {
-        const Tag& origin = OutermostOrigin(operand);
+        const Tag& origin = m_pFlat->FileTagOf(i - 1);
         m_messages.Add(std::string(texts::kTitleTooLong), origin.nStart, origin.nEnd, m_filePath);
     }
     return true;

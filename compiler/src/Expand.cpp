@@ -97,10 +97,10 @@ struct Cost {
     size_t nHeight = 0;  // uses nested in each other, the expansion's own use included
 };
 
-// A macro's first expansion, with everything nested in it, laid out in one block
-// that each later use copies: the uses within it get their own copies too, so
-// every tag's origin is the use it came from. Counters take their next values
-// into the copy.
+// A macro's first expansion, with everything nested in it. When it comes out the
+// same for every use, the later uses share its run; otherwise it is laid out in
+// one block that each later use copies, its counters taking their next values
+// and its names left for the later pass expanded in each copy on its own.
 struct Template {
     // A use within the template: its tag, and the run of its expansion.
     struct Link {
@@ -117,6 +117,7 @@ struct Template {
     std::vector<std::string_view> arrNames;
     Cost cost;                  // the counters' values left out
     bool bShareable = true;     // no counter and no name left for the later pass
+    Tag* pShared = nullptr;     // the first use's run, when every use shares it
 };
 
 // A run of tags being walked: the next tag to look at, and the use whose expansion it is.
@@ -233,9 +234,6 @@ private:
             }
             body.resize(size);
             expansion = m_store.Adopt(std::move(body));
-            for (size_t j = 0; j + 1 < size; ++j) {
-                expansion[j].pOrigin = &tag;
-            }
         } else {
             std::string_view text;
             if (!source) {
@@ -252,12 +250,9 @@ private:
                 Tag& copy = expansion[j];
                 copy = source[j];
                 copy.pExpansion = nullptr;
-                if (copy.nKind != TAG_END) {
-                    // The lexer's tags view its own copy; a last expansion's, the store's.
-                    if (text.data()) {
-                        copy.strText = text.substr(static_cast<size_t>(copy.nStart), copy.strText.size());
-                    }
-                    copy.pOrigin = &tag;
+                // The lexer's tags view its own copy; a last expansion's, the store's.
+                if (copy.nKind != TAG_END && text.data()) {
+                    copy.strText = text.substr(static_cast<size_t>(copy.nStart), copy.strText.size());
                 }
             }
         }
@@ -282,7 +277,7 @@ private:
     }
 
     // Lays out the expansion walked for macro k's first use, at run, as its template.
-    void MakeTemplate(size_t k, const Tag* run, const Cost& cost, bool shareable) {
+    void MakeTemplate(size_t k, Tag* run, const Cost& cost, bool shareable) {
         Template& t = m_arrTemplates.emplace_back();
         m_templates[k] = static_cast<ptrdiff_t>(m_arrTemplates.size()) - 1;
         t.cost = cost;
@@ -340,8 +335,9 @@ private:
             t.arrLinks.push_back(link);
             pending.push_back(link.nRun);
         }
-        for (Tag& tag : t.arrTags) {
-            tag.pOrigin = nullptr;
+        if (shareable && !t.bCounters) {
+            // The same for every use: the later uses share the first one's run.
+            t.pShared = run;
         }
     }
 
@@ -402,35 +398,17 @@ private:
             }
         }
         Cost cost = t.cost;
-        Tag* copy = m_store.NewTags(t.arrTags.size());
-        std::memcpy(static_cast<void*>(copy), t.arrTags.data(), t.arrTags.size() * sizeof(Tag));
-        for (uint32_t j = 0; j < t.nTopSize; ++j) {
-            copy[j].pOrigin = &tag;
-        }
-        for (const Template::Link& link : t.arrLinks) {
-            Tag& use = copy[link.nTag];
-            use.pExpansion = copy + link.nRun;
-            if (link.nCounter == SIZE_MAX) {
-                for (uint32_t j = link.nRun; j < link.nRun + link.nSize; ++j) {
-                    copy[j].pOrigin = &use;
+        Tag* copy = t.pShared;
+        if (!copy) {
+            copy = m_store.NewTags(t.arrTags.size());
+            std::memcpy(static_cast<void*>(copy), t.arrTags.data(), t.arrTags.size() * sizeof(Tag));
+            for (const Template::Link& link : t.arrLinks) {
+                Tag& use = copy[link.nTag];
+                use.pExpansion = copy + link.nRun;
+                if (link.nCounter != SIZE_MAX) {
+                    cost = Sum(cost, CountInto(copy[link.nRun], link.nCounter));
                 }
-                continue;
             }
-            // The counter's value, then the next one into its body.
-            std::string& digits = m_macros[link.nCounter].strBody;
-            if (!digits.empty()) {
-                Tag& number = copy[link.nRun];
-                number.nKind = TAG_NUMBER;
-                number.nStart = 0;
-                number.nEnd = static_cast<int32_t>(digits.size()) - 1;
-                number.strText = m_store.KeepText(digits);
-                number.pOrigin = &use;
-                cost.nTags += 1;
-                cost.nBytes += static_cast<int64_t>(digits.size());
-            }
-            IncrementInPlace(digits);
-            m_lastRuns[link.nCounter] = nullptr;
-            m_bodyTexts[link.nCounter] = {};
         }
         Take(cost);
         tag.pExpansion = copy;
@@ -442,6 +420,25 @@ private:
         parent.cost.nHeight = std::max(parent.cost.nHeight, cost.nHeight + 1);
         parent.bShareable = parent.bShareable && t.bShareable;
         return Copied::DONE;
+    }
+
+    // The value of counter k into number, when it has one, then the next value
+    // into its body; what the value costs.
+    Cost CountInto(Tag& number, size_t k) {
+        Cost cost;
+        std::string& digits = m_macros[k].strBody;
+        if (!digits.empty()) {
+            number.nKind = TAG_NUMBER;
+            number.nStart = 0;
+            number.nEnd = static_cast<int32_t>(digits.size()) - 1;
+            number.strText = m_store.KeepText(digits);
+            cost.nTags = 1;
+            cost.nBytes = static_cast<int64_t>(digits.size());
+        }
+        IncrementInPlace(digits);
+        m_lastRuns[k] = nullptr;
+        m_bodyTexts[k] = {};
+        return cost;
     }
 
     // True when the later pass may expand name.
@@ -584,7 +581,7 @@ private:
     std::vector<Template> m_arrTemplates;
     // Per macro: its first use's expansion, what it cost, and whether it is the same for every use.
     struct First {
-        const Tag* pRun = nullptr;
+        Tag* pRun = nullptr;
         Cost cost;
         bool bShareable = true;
     };

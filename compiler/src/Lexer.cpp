@@ -107,15 +107,14 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
     size_t n = 0;
 
     const auto store = [&](int32_t kind, size_t start, size_t end) {
+        const Tag tag{kind, static_cast<int32_t>(start), static_cast<int32_t>(end),
+                      std::string_view(s + start, end - start + 1), nullptr};
         if (n == tags.size()) {
-            tags.emplace_back();
+            tags.push_back(tag);
+        } else {
+            tags[n] = tag;
         }
-        Tag& tag = tags[n++];
-        tag.nKind = kind;
-        tag.nStart = static_cast<int32_t>(start);
-        tag.nEnd = static_cast<int32_t>(end);
-        tag.strText = std::string_view(s + start, end - start + 1);
-        tag.pOrigin = nullptr;
+        ++n;
     };
 
     size_t i = 0;
@@ -192,7 +191,6 @@ void cmpl_StringToTags(std::string_view text, TagList& tags) {
     endTag.nStart = -1;
     endTag.nEnd = -1;
     endTag.strText = {};
-    endTag.pOrigin = nullptr;
 
     // Keep the storage: a slowly growing text should not reallocate on every pass.
     // The room is reserved, not filled with spare end tags: filling it would touch

@@ -1,11 +1,9 @@
 #include "Numbers.h"
-#include "TagWalk.h"
 #include "Texts.h"
 #include "compiler/Compile.h"
 
-bool cmpl_CheckOperand(const std::string& filePath, const Tag& operand, int32_t expectedKind,
-                       MessageList& messages, int64_t maximum) {
-    const Tag& origin = OutermostOrigin(operand);
+bool cmpl_CheckOperand(const std::string& filePath, const Tag& operand, const Tag& origin,
+                       int32_t expectedKind, MessageList& messages, int64_t maximum) {
     if (operand.nKind != expectedKind) {
         messages.Add(std::string(expectedKind == TAG_NUMBER ? texts::kNumberExpected
                                                             : texts::kStringExpected),

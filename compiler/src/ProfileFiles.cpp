@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -169,6 +173,35 @@ size_t KeepEditorBytes(std::string& bytes, Kept kept) {
 
 }  // namespace
 
+namespace {
+
+// Past the 16-byte blocks from i on whose bytes are all kept as they are (no
+// control byte but tab and LF), which are nearly all of a profile; a block with
+// another is left to the byte by byte walk.
+size_t PlainRunEnd(const char* bytes, size_t size, size_t i) {
+#ifdef __SSE2__
+    const __m128i limit = _mm_set1_epi8(31);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (i + 16 <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        // A byte is at most 31 when max(byte, 31) is 31.
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, limit), limit);
+        const __m128i kept = _mm_or_si128(_mm_cmpeq_epi8(block, tab), _mm_cmpeq_epi8(block, lf));
+        if (_mm_movemask_epi8(_mm_andnot_si128(kept, control)) != 0) {
+            break;
+        }
+        i += 16;
+    }
+#else
+    (void)bytes;
+    (void)size;
+#endif
+    return i;
+}
+
+}  // namespace
+
 std::string cmpl_EditorText(std::string&& bytes) {
     // Bytes kept as they are: all but NUL, CR and the other controls but tab and LF.
     static constexpr std::array<bool, 256> kPlain = [] {
@@ -182,7 +215,7 @@ std::string cmpl_EditorText(std::string&& bytes) {
     size_t kept = 0;
     size_t i = 0;
     while (i < size) {
-        size_t j = i;
+        size_t j = PlainRunEnd(bytes.data(), size, i);
         while (j < size && kPlain[static_cast<unsigned char>(bytes[j])]) {
             ++j;
         }

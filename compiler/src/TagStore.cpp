@@ -29,23 +29,32 @@ constexpr size_t kTagChunk = 2048;
 constexpr size_t kTextChunk = 32768;
 constexpr size_t kBigBlockTags = kHugePageBytes / sizeof(Tag);
 
+}  // namespace
+
 // Uninitialised room for n tags (every tag handed out is written before it is
 // read); a big block on huge pages.
-Tag* AllocateTags(size_t n) {
+Tag* cmpl_AllocateTags(size_t n) {
+    void* block = nullptr;
     if (n < kBigBlockTags) {
-        return static_cast<Tag*>(std::malloc(n * sizeof(Tag)));
+        block = std::malloc(n * sizeof(Tag));
+    } else if (n <= SIZE_MAX / sizeof(Tag) - kHugePageBytes / sizeof(Tag)) {
+        const size_t bytes = (n * sizeof(Tag) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        block = std::aligned_alloc(kHugePageBytes, bytes);
+        AdviseHugePages(block, bytes);
     }
-    const size_t bytes = (n * sizeof(Tag) + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* block = std::aligned_alloc(kHugePageBytes, bytes);
-    AdviseHugePages(block, bytes);
+    if (!block) {
+        throw std::bad_alloc();
+    }
     return static_cast<Tag*>(block);
 }
 
-}  // namespace
+void cmpl_FreeTags(Tag* tags) noexcept {
+    std::free(tags);
+}
 
 TagStore::~TagStore() {
     for (const Block& block : m_blocks) {
-        std::free(block.pTags);
+        cmpl_FreeTags(block.pTags);
     }
 }
 
@@ -84,10 +93,7 @@ Tag* TagStore::NewTags(size_t n) {
         }
         if (next == m_blocks.size()) {
             const size_t size = std::max(n, m_blocks.empty() ? kTagChunk : kBigBlockTags);
-            Tag* tags = AllocateTags(size);
-            if (!tags) {
-                throw std::bad_alloc();
-            }
+            Tag* tags = cmpl_AllocateTags(size);
             m_blocks.push_back({tags, size});
         }
         m_nBlock = next;

@@ -22,16 +22,6 @@ inline size_t NextSignificant(const TagList& tags, size_t i) {
     return j;
 }
 
-// The tag from which an expansion tag came: the file's own tag at the root of its
-// origin chain; a file's tag is its own outermost origin.
-inline const Tag& OutermostOrigin(const Tag& tag) {
-    const Tag* t = &tag;
-    while (t->pOrigin) {
-        t = t->pOrigin;
-    }
-    return *t;
-}
-
 // A string tag's text without its quotes.
 inline std::string_view Unquoted(const Tag& tag) {
     const std::string_view text = tag.strText;

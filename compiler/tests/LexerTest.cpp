@@ -131,7 +131,6 @@ TEST(Lexer, RetokenizingDestroysExpansions) {
     cmpl_StringToTags("A", tags);
     for (const Tag& tag : tags) {
         EXPECT_EQ(tag.pExpansion, nullptr);
-        EXPECT_EQ(tag.pOrigin, nullptr);
     }
 }
 

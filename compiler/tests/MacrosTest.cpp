@@ -166,7 +166,6 @@ TEST(Expand, EditorTablesKeepTheWrittenValueAndTagsKeepExpansions) {
     ASSERT_EQ(use.strText, "C_autoincr_");
     ASSERT_NE(use.pExpansion, nullptr);
     EXPECT_EQ(use.pExpansion[0].strText, "0");
-    EXPECT_EQ(use.pExpansion[0].pOrigin, &use);
     EXPECT_EQ(compiled.tags[5].pExpansion[0].strText, "1");
 
     // The editor's references are copied before code generation places them.
@@ -176,39 +175,53 @@ TEST(Expand, EditorTablesKeepTheWrittenValueAndTagsKeepExpansions) {
     EXPECT_EQ(compiled.references[0].strUses, "");
 }
 
-// The expansions of a run of tags as text: each use's expansion in brackets after
-// it. Every tag must name as its origin the use it was expanded from (none for a
-// tag of the file); a tag that names another is listed in wrongOrigins.
-std::string ExpansionTree(const Tag* run, const Tag* origin, std::vector<std::string>& wrongOrigins) {
+// The expansions of a run of tags as text: each use's expansion in brackets after it.
+std::string ExpansionTree(const Tag* run) {
     std::string out;
     for (const Tag* tag = run; tag->nKind != TAG_END; ++tag) {
         if (!out.empty()) {
             out += ' ';
         }
         out += tag->strText;
-        if (tag->pOrigin != origin) {
-            wrongOrigins.push_back(out);
-        }
         if (tag->pExpansion) {
-            out += '[' + ExpansionTree(tag->pExpansion, tag, wrongOrigins) + ']';
+            out += '[' + ExpansionTree(tag->pExpansion) + ']';
         }
     }
     return out;
 }
 
-// Several uses of one body, nested or counting, each with an expansion whose tags
-// come from that use alone.
+// The tags the walk reaches, each with the use it names as its origin and the
+// file's use it came from by their offsets: "2<C@10|4>". Tags of the file are
+// left out.
+std::string Origins(const TagList& tags) {
+    std::string out;
+    ForEachExpanded(tags, [&](const Tag& tag, const Tag* origin, const Tag& fileTag) {
+        if (origin) {
+            out += (out.empty() ? "" : " ") + std::string(tag.strText) + '<' + std::string(origin->strText) +
+                   '@' + std::to_string(origin->nStart) + '|' + std::to_string(fileTag.nStart) + '>';
+        }
+        return true;
+    });
+    return out;
+}
+// Several uses of one body, nested or counting: each use's expansion, and each
+// expanded tag's origin. Uses whose expansions come out the same share one run,
+// yet each is the origin of its own.
 TEST(Expand, EachUseIsTheOriginOfItsExpansion) {
     struct OriginCase {
         const char* name;
         const char* profile;
         const char* included;  // a.ev, when the profile includes it
         const char* tree;      // the profile's uses with their expansions
+        const char* origins = nullptr;  // as Origins writes them, when checked
     };
     const std::vector<OriginCase> cases = {
-        {"one macro used three times", "A { 1 + 2 } A A A", nullptr, "A[1 + 2] A[1 + 2] A[1 + 2]"},
+        {"one macro used three times", "A { 1 + 2 } A A A", nullptr, "A[1 + 2] A[1 + 2] A[1 + 2]",
+         "1<A@12|12> +<A@12|12> 2<A@12|12> 1<A@14|14> +<A@14|14> 2<A@14|14> 1<A@16|16> +<A@16|16> "
+         "2<A@16|16>"},
         {"nested", "A { 1 B } B { 2 C } C { 3 } A B A", nullptr,
-         "A[1 B[2 C[3]]] B[2 C[3]] A[1 B[2 C[3]]]"},
+         "A[1 B[2 C[3]]] B[2 C[3]] A[1 B[2 C[3]]]",
+         "1<A@28|28> 2<B@3|28> 3<C@3|28> 2<B@30|30> 3<C@3|30> 1<A@32|32> 2<B@3|32> 3<C@3|32>"},
         {"the same macro twice in a body", "A { B B } B { 5 } A A", nullptr, "A[B[5] B[5]] A[B[5] B[5]]"},
         {"counter", "C_autoincr_ {0} C_autoincr_ C_autoincr_", nullptr, "C_autoincr_[0] C_autoincr_[1]"},
         {"counter in a body", "A { 1 C_autoincr_ } C_autoincr_ {7} A A", nullptr,
@@ -231,14 +244,47 @@ TEST(Expand, EachUseIsTheOriginOfItsExpansion) {
         test::Compiled compiled;
         test::CompileProfile(dir / "t.ev", c.profile, compiled);
         ASSERT_TRUE(compiled.bOk) << ::testing::PrintToString(test::Diagnostics(compiled.messages));
-        std::vector<std::string> wrongOrigins;
-        std::string tree = ExpansionTree(compiled.tags.data(), nullptr, wrongOrigins);
+        std::string tree = ExpansionTree(compiled.tags.data());
         // Definitions are not expanded; only the uses after them matter here.
         const size_t close = tree.rfind('}');
         tree = close == std::string::npos ? tree : tree.substr(close + 2);
         EXPECT_EQ(tree, c.tree);
-        EXPECT_EQ(wrongOrigins, std::vector<std::string>{});
+        if (c.origins) {
+            EXPECT_EQ(Origins(compiled.tags), c.origins);
+        }
     }
+}
+
+// A use's expansion is shared with the other uses of its macro when it comes
+// out the same, and is its own when a counter makes it differ.
+TEST(Expand, UsesShareAnExpansionThatComesOutTheSame) {
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", "A { 1 B } B { 2 } N_autoincr_ {0} C { N_autoincr_ } A A C C", compiled);
+    ASSERT_TRUE(compiled.bOk);
+    std::vector<const Tag*> uses;
+    for (size_t i = 0; compiled.tags[i].nKind != TAG_END; ++i) {
+        if (compiled.tags[i].pExpansion) {
+            uses.push_back(&compiled.tags[i]);
+        }
+    }
+    ASSERT_EQ(uses.size(), 4u);
+    EXPECT_EQ(uses[0]->pExpansion, uses[1]->pExpansion);
+    EXPECT_NE(uses[2]->pExpansion, uses[3]->pExpansion);
+    EXPECT_EQ(ExpansionTree(uses[3]->pExpansion), "N_autoincr_[1]");
+}
+
+// A fault found in an expansion that several uses share is reported at the use
+// whose expansion the code generator was in, not at the first one.
+TEST(Expand, MessagesFromASharedExpansionPointAtTheirOwnUse) {
+    test::CheckCodeCases({
+        {"else twice, the second use's", "E { #e } #I E E", nullptr,
+         {"t.ev:14-14: Ошибка: 'E': неверное использование оператора условия."}},
+        {"else twice, nested in the second use", "A { B } B { #e } #I A A", nullptr,
+         {"t.ev:22-22: Ошибка: 'A': неверное использование оператора условия."}},
+        {"an event defined again through a macro", "##V 4 S { #S 1 } S S", "00 00 08 00 00 00 00 00",
+         {"t.ev:19-19: Предупреждение: 'S': множественное переопределение события."}},
+    });
 }
 
 }  // namespace

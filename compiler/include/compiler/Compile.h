@@ -124,5 +124,6 @@ bool cmpl_CheckNames(const std::string& filePath, const TagList& tags, const Mac
 bool cmpl_GenerateCode(const std::string& filePath, const TagList& tags,
                        ReferenceTable& references, MessageList& messages,
                        CompileSettings& settings, CodeBuffer& code);
-bool cmpl_CheckOperand(const std::string& filePath, const Tag& operand, int32_t expectedKind,
-                       MessageList& messages, int64_t maximum);
+// at: the file's tag the operand is or came from, where a message points.
+bool cmpl_CheckOperand(const std::string& filePath, const Tag& operand, const Tag& at,
+                       int32_t expectedKind, MessageList& messages, int64_t maximum);

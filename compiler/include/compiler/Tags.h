@@ -35,13 +35,30 @@ struct Tag {
     int32_t nEnd = -1;    // last byte, inclusive; -1 in an end tag
     std::string_view strText;  // bytes nStart..nEnd of the tokenized text (code page 1251)
     // The expansion of a macro use: its first tag, the run ended by an end tag.
-    // Every use has one of its own.
+    // Uses of one macro whose expansions come out the same share one run, so a
+    // tag of an expansion does not name its use: the use is the one the walk
+    // came through (ForEachExpanded), each use's own.
     Tag* pExpansion = nullptr;
-    // For a tag of an expansion: the use it was expanded from.
-    const Tag* pOrigin = nullptr;
 };
 
 class TagList;
+
+// Room for tags: a big block on huge pages, one page fault per 2 MiB instead of
+// one per 4 KiB, which is much of a big profile's compile otherwise.
+Tag* cmpl_AllocateTags(size_t n);
+void cmpl_FreeTags(Tag* tags) noexcept;
+
+template <typename T>
+struct TagAllocator {
+    static_assert(sizeof(T) == sizeof(Tag));
+    using value_type = T;
+    TagAllocator() = default;
+    template <typename U>
+    TagAllocator(const TagAllocator<U>&) noexcept {}
+    T* allocate(size_t n) { return reinterpret_cast<T*>(cmpl_AllocateTags(n)); }
+    void deallocate(T* tags, size_t) noexcept { cmpl_FreeTags(reinterpret_cast<Tag*>(tags)); }
+    friend bool operator==(const TagAllocator&, const TagAllocator&) { return true; }
+};
 
 // What the tags of one list view: a copy of the tokenized text, and the texts and
 // tags of the expansions that macro expansion attached. Addresses stay put until
@@ -89,9 +106,9 @@ private:
 // Ordered array of tags; always holds an end tag after the last real one.
 // Entries stored after the first end tag are spare storage and carry no meaning.
 // The list owns what its tags view, so it moves but is not copied.
-class TagList : public std::vector<Tag> {
+class TagList : public std::vector<Tag, TagAllocator<Tag>> {
 public:
-    using std::vector<Tag>::vector;
+    using std::vector<Tag, TagAllocator<Tag>>::vector;
     TagList() = default;
     TagList(TagList&&) noexcept = default;
     TagList& operator=(TagList&&) noexcept = default;
@@ -103,6 +120,36 @@ public:
 private:
     std::unique_ptr<TagStore> m_pStore;
 };
+
+// Walks the list's tags in order with every macro use replaced by its expansion,
+// recursively, as the code generator reads them. Calls fn(tag, origin, fileTag) for
+// each tag without an expansion: origin is the use whose expansion holds it
+// (nullptr for the list's own tags) and fileTag the list's tag it came from (the
+// tag itself for the list's own). Stops when fn returns false.
+template <typename Fn>
+void ForEachExpanded(const TagList& tags, Fn&& fn) {
+    struct Frame {
+        const Tag* pNext;
+        const Tag* pUse;
+    };
+    std::vector<Frame> stack{{tags.data(), nullptr}};
+    while (!stack.empty()) {
+        const Tag& tag = *stack.back().pNext;
+        if (tag.nKind == TAG_END) {
+            stack.pop_back();
+            continue;
+        }
+        ++stack.back().pNext;
+        if (tag.pExpansion) {
+            stack.push_back({tag.pExpansion, &tag});
+            continue;
+        }
+        const Tag& fileTag = stack.size() > 1 ? *stack[1].pUse : tag;
+        if (!fn(tag, static_cast<const Tag*>(stack.back().pUse), fileTag)) {
+            return;
+        }
+    }
+}
 
 // Tokenizes text (up to its first NUL, if any) into tags, reusing the list's storage.
 void cmpl_StringToTags(std::string_view text, TagList& tags);
