@@ -87,6 +87,20 @@ TEST(Limits, CodeImage) {
                                         ": Ошибка: размер кода превышает 16777216 байт."}));
 }
 
+// The bound met in the middle of an expansion whose code is known: the bytes
+// that fit are written, and the use is reported.
+TEST(Limits, CodeImageFilledByAKnownExpansion) {
+    // 25 bytes left after the string; each use of M takes 10.
+    const std::string text = "M { 65536 65536 } \"" + std::string(CMPL_MAX_CODE_BYTES - 2 - 25, 'a') + "\" M M M";
+    test::TempDir dir;
+    test::Compiled compiled;
+    test::CompileProfile(dir / "t.ev", text, compiled);
+    EXPECT_FALSE(compiled.bOk);
+    const std::string third = std::to_string(text.size() - 1);
+    EXPECT_EQ(test::Diagnostics(compiled.messages),
+              (std::vector<std::string>{"t.ev:" + third + "-" + third + ": Ошибка: размер кода превышает 16777216 байт."}));
+}
+
 std::string Chain(int depth, const std::string& last) {
     std::string text = "M0";
     for (int i = 0; i < depth; ++i) {

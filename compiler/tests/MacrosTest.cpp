@@ -274,6 +274,20 @@ TEST(Expand, UsesShareAnExpansionThatComesOutTheSame) {
     EXPECT_EQ(ExpansionTree(uses[3]->pExpansion), "N_autoincr_[1]");
 }
 
+// Expansions met again compile from their known code; a directive that reads its
+// operands out of one, comments and nested uses inside it, and a reset of the
+// code between uses all give what compiling the tags one by one gives.
+TEST(Expand, SharedExpansionsCompileAsTheirTags) {
+    test::CheckCodeCases({
+        {"operands read out of a known expansion", "##V 4 N { 1 } N N #S N #M N N N",
+         "00 00 0C 00 00 00 00 00 81 01 81 01 40 11 81 01"},
+        {"comments and a nested use", "A { 1 /* c */ B 70000 } B { + 256 // x\n} A A A B A",
+         "81 01 01 82 00 01 84 70 11 01 00 81 01 01 82 00 01 84 70 11 01 00 81 01 01 82 00 01 84 70 11 "
+         "01 00 01 82 00 01 81 01 01 82 00 01 84 70 11 01 00"},
+        {"the code reset between uses", "N { 5 } ##A 1 N N ##V 2 N #S 1 N", "00 04 81 05 81 05"},
+    });
+}
+
 // A fault found in an expansion that several uses share is reported at the use
 // whose expansion the code generator was in, not at the first one.
 TEST(Expand, MessagesFromASharedExpansionPointAtTheirOwnUse) {
