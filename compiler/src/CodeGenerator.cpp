@@ -169,6 +169,20 @@ bool CodeGenerator::Run(const TagList& tags) {
     return PatchReferences();
 }
 
+void CodeBlocks::Grow() {
+    if (m_blocks.empty()) {
+        m_nSlotBits = kFirstSlotBits;
+    } else if (m_nSlotBits < kMostSlotBits) {
+        m_nSlotBits += 2;
+    } else {
+        m_nNew = 0;
+        return;
+    }
+    m_blocks.assign(size_t{1} << m_nSlotBits, Block{});
+    m_bytes.clear();
+    m_nNew = 0;
+}
+
 void CodeBlocks::Make(Block& block) {
     block.bMade = true;
     if (m_bytes.size() > kBytesKept) {

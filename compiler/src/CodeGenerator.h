@@ -18,25 +18,28 @@
 // that the uses that share an expansion compile it once.
 class CodeBlocks {
 public:
+    // All zeros when unused, so that a new table costs one clearing.
     struct Block {
-        const Tag* pExpansion = nullptr;
-        bool bMade = false;
-        bool bPlain = false;
-        uint32_t nTags = 0;  // the tags it stands for, nested ones included
-        uint32_t nOffset = 0;
-        uint32_t nBytes = 0;  // its code, at nOffset in Bytes()
+        const Tag* pExpansion;
+        bool bMade;
+        bool bPlain;
+        uint32_t nTags;  // the tags it stands for, nested ones included
+        uint32_t nOffset;
+        uint32_t nBytes;  // its code, at nOffset in Bytes()
     };
-
-    CodeBlocks() : m_blocks(size_t{1} << kSlotBits) {}
 
     // Notes that expansion is met; true when its code is known, made now if need be.
     bool Meet(const Tag* expansion) {
+        if (m_nNew >= m_blocks.size()) {
+            Grow();
+        }
         Block& block = m_blocks[SlotOf(expansion)];
         if (block.pExpansion != expansion) {
             // Met for the first time, or again after another took its place.
             block.pExpansion = expansion;
             block.bMade = false;
             block.bPlain = false;
+            ++m_nNew;
             return false;
         }
         if (!block.bMade) {
@@ -46,21 +49,31 @@ public:
     }
     // The known code of expansion, if any.
     const Block* Find(const Tag* expansion) const {
+        if (m_blocks.empty()) {
+            return nullptr;
+        }
         const Block& block = m_blocks[SlotOf(expansion)];
         return block.pExpansion == expansion && block.bPlain ? &block : nullptr;
     }
     const uint8_t* Bytes() const { return m_bytes.data(); }
 
 private:
-    static constexpr unsigned kSlotBits = 10;
+    static constexpr unsigned kFirstSlotBits = 6;
+    static constexpr unsigned kMostSlotBits = 12;
     static constexpr uint32_t kMaxTags = 4096;
     static constexpr size_t kBytesKept = size_t{1} << 20;
 
-    static size_t SlotOf(const Tag* expansion) {
+    size_t SlotOf(const Tag* expansion) const {
         const auto address = reinterpret_cast<uintptr_t>(expansion);
-        return static_cast<size_t>(((address >> 3) * 0x9E3779B97F4A7C15u) >> (64 - kSlotBits));
+        return static_cast<size_t>(((address >> 3) * 0x9E3779B97F4A7C15u) >> (64 - m_nSlotBits));
     }
+    // A table at first; a bigger one, empty, once as many expansions were new as
+    // it has slots, so that a profile with many keeps most of theirs.
+    void Grow();
     void Make(Block& block);
+
+    unsigned m_nSlotBits = 0;
+    size_t m_nNew = 0;  // expansions met for the first time since the table was made
 
     std::vector<Block> m_blocks;  // by the expansion's address; a newer one takes an older one's place
     std::vector<uint8_t> m_bytes;

@@ -97,11 +97,13 @@ private:
     // The buffer holds at least n bytes past the image, all zeros.
     void Room(size_t n) {
         if (m_code.size() - m_nSize < n) {
-            m_code.resize(std::max(m_nSize + n, m_code.size() + kTail));
+            // A tail that grows with the image, so that a big one is rarely resized
+            // and a small one hardly zeroed.
+            m_code.resize(std::max(m_nSize + n, m_code.size() + kTail + m_code.size() / 4));
         }
     }
 
-    static constexpr size_t kTail = 4096;
+    static constexpr size_t kTail = 64;
 
     CodeBuffer& m_code;
     size_t m_nSize;  // the image: the buffer's first m_nSize bytes

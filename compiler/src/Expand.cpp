@@ -587,7 +587,9 @@ private:
     };
     std::vector<First> m_firsts;
     std::vector<Frame> m_stack;
-    std::array<ptrdiff_t, 4096> m_bucketTop{};  // per bucket: the topmost frame with a use in it
+    // Per bucket: the topmost frame with a use in it. Small, as every expansion
+    // pass makes one, and the stack is rarely deep.
+    std::array<ptrdiff_t, 512> m_bucketTop;
 };
 
 }  // namespace
