@@ -131,7 +131,28 @@ bool CodeGenerator::Run(const TagList& tags) {
     FlatTags flat(tags, m_blocks);
     m_pFlat = &flat;
     size_t i = 0;
+    // Numbers and operators, most of any profile, need no look ahead; they are
+    // compiled straight from the expansions while they fit for sure.
+    const auto compile = [this](const Tag& tag) {
+        if (tag.nKind == TAG_NUMBER && m_image.Fits(5)) {
+            EmitNumber(WrappedValue(tag.strText));
+            return true;
+        }
+        if (tag.nKind == TAG_OPERATOR && OperatorCode(tag.strText[0]) != 0 && m_image.Fits(1)) {
+            m_image.Append({OperatorCode(tag.strText[0])});
+            return true;
+        }
+        return IsComment(tag.nKind);
+    };
+    const auto known = [this](const CodeBlocks::Block& block) {
+        if (!m_image.Fits(block.nBytes)) {
+            return false;
+        }
+        m_image.Append(m_blocks.Bytes() + block.nOffset, block.nBytes);
+        return true;
+    };
     for (;;) {
+        i = flat.CompileOn(i, compile, known);
         const FlatTags::Entry& entry = flat.At(i);
         const Tag& tag = *entry.pTag;
         if (entry.pExpansion) {

@@ -109,13 +109,21 @@ public:
     // known: without walking them when nothing past tag i has been looked at.
     size_t SkipExpansion(size_t i, size_t n);
 
+    // From tag i on, while nothing past it has been looked at, hands the tags
+    // straight from the expansions to compile(tag) until it declines one, and each
+    // expansion with known code to known(block) unless it declines it (then its
+    // tags are handed on). Returns the tag reached, which is then looked at the
+    // usual way.
+    template <typename Compile, typename Known>
+    size_t CompileOn(size_t i, Compile&& compile, Known&& known);
+
 private:
     struct Frame {
         const Tag* pRun;
         size_t nNext;
     };
     static constexpr size_t kFirstRoom = 256;
-    static constexpr size_t kPullAtOnce = 64;
+    static constexpr size_t kPullAtOnce = 16;
 
     const Entry& Beyond(size_t i);
     bool Pull();
@@ -136,6 +144,61 @@ private:
     size_t m_nBlockDepth = 0;
     CodeBlocks& m_blocks;
 };
+
+template <typename Compile, typename Known>
+size_t FlatTags::CompileOn(size_t i, Compile&& compile, Known&& known) {
+    if (i != m_nCount || m_stack.empty()) {
+        return i;
+    }
+    const Tag* run = m_stack.back().pRun;
+    size_t next = m_stack.back().nNext;
+    for (;;) {
+        const Tag& tag = run[next];
+        if (tag.nKind == TAG_END) {
+            if (m_stack.size() == 1) {
+                break;  // the file's end, which the usual way reports
+            }
+            m_stack.pop_back();
+            m_pStarting = nullptr;
+            run = m_stack.back().pRun;
+            next = m_stack.back().nNext;
+            continue;
+        }
+        if (tag.pExpansion) {
+            if (m_blocks.Meet(tag.pExpansion)) {
+                const CodeBlocks::Block* block = m_blocks.Find(tag.pExpansion);
+                if (block && known(*block)) {
+                    ++next;
+                    i += block->nTags;
+                    m_pStarting = nullptr;
+                    continue;
+                }
+            }
+            m_stack.back().nNext = next + 1;
+            if (m_stack.size() == 1) {
+                m_pFileTag = &tag;
+            }
+            if (!m_pStarting) {
+                m_pStarting = tag.pExpansion;
+                m_nStartingDepth = m_stack.size();
+            }
+            m_stack.push_back({tag.pExpansion, 0});
+            run = tag.pExpansion;
+            next = 0;
+            continue;
+        }
+        if (!compile(tag)) {
+            break;
+        }
+        ++next;
+        ++i;
+        m_pStarting = nullptr;
+    }
+    m_stack.back().nNext = next;
+    m_nCount = i;
+    m_nFirst = i;
+    return i;
+}
 
 // Compiles one file's tags into the shared code image, with the file's references.
 class CodeGenerator {
