@@ -85,14 +85,16 @@ std::string_view TagStore::KeepText(std::string_view text) {
 
 Tag* TagStore::NewTags(size_t n) {
     if (n > m_nTagsLeft) {
-        // The next kept block that holds n, else a new one: a small one first,
-        // enough for most profiles, then big ones.
+        // The next kept block that holds n, else a new one.
         size_t next = m_pTagsNext ? m_nBlock + 1 : 0;
         while (next < m_blocks.size() && m_blocks[next].nSize < n) {
             ++next;
         }
         if (next == m_blocks.size()) {
-            const size_t size = std::max(n, m_blocks.empty() ? kTagChunk : kBigBlockTags);
+            // Small blocks first, so that a profile with few expansions does not
+            // clear a huge page for them; huge ones once copies pile up.
+            const size_t size = std::max(n, m_blocks.size() < 2 ? kTagChunk << (3 * m_blocks.size())
+                                                               : kBigBlockTags);
             Tag* tags = cmpl_AllocateTags(size);
             m_blocks.push_back({tags, size});
         }
