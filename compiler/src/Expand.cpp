@@ -86,7 +86,7 @@ size_t CountWithEnd(const Tag* run) {
 }
 
 size_t HashOf(std::string_view name) {
-    return std::hash<std::string_view>{}(name);
+    return NameHash(name);
 }
 
 // What walking an expansion cost, with everything nested in it: charged again
@@ -113,6 +113,7 @@ struct Template {
     uint32_t nTopSize = 0;      // tags of the use's own run, its end tag excluded
     std::vector<Link> arrLinks; // in the order the walk met them, so counters count in that order
     bool bCounters = false;
+    size_t nCounters = 0;       // links that hold a counter's value
     // Every name in it: a copy under a use of one of them is a recursion, walked to report it.
     std::vector<std::string_view> arrNames;
     Cost cost;                  // the counters' values left out
@@ -151,6 +152,11 @@ public:
           m_bodyTexts(macros.size()),
           m_templates(macros.size(), kNotWalked),
           m_firsts(macros.size()) {
+        for (const MacroRecord& macro : macros) {
+            if (IsCounter(macro.strName)) {
+                m_nLongestCounter = std::max(m_nLongestCounter, macro.strBody.size());
+            }
+        }
         if (laterMacros && !laterMacros->empty()) {
             m_laterIndex.emplace(*laterMacros);
         }
@@ -263,6 +269,7 @@ private:
         const bool counter = IsCounter(tag.strText);
         if (counter && IsDigits(macro.strBody)) {
             macro.strBody = Increment(macro.strBody);
+            m_nLongestCounter = std::max(m_nLongestCounter, macro.strBody.size());
             m_lastRuns[k] = nullptr;
             m_bodyTexts[k] = {};
         }
@@ -327,6 +334,7 @@ private:
                     t.cost.nBytes -= static_cast<int64_t>(expansion->strText.size());
                 }
                 t.bCounters = true;
+                ++t.nCounters;
                 t.arrLinks.push_back(link);
                 continue;
             }
@@ -341,20 +349,9 @@ private:
         }
     }
 
-    // What the template's counters add to its cost at their next values: exactly,
-    // or when exact is false, at most.
-    Cost CounterCost(const Template& t, bool exact) {
+    // What the template's counters add to its cost at their next values, exactly.
+    Cost CounterCost(const Template& t) {
         Cost cost;
-        if (!exact) {
-            for (const Template::Link& link : t.arrLinks) {
-                if (link.nCounter != SIZE_MAX) {
-                    // Each value is at most one digit longer than the one before.
-                    cost.nTags += 1;
-                    cost.nBytes += static_cast<int64_t>(m_macros[link.nCounter].strBody.size() + t.arrLinks.size());
-                }
-            }
-            return cost;
-        }
         std::vector<std::pair<size_t, std::string>> values;
         for (const Template::Link& link : t.arrLinks) {
             if (link.nCounter == SIZE_MAX) {
@@ -369,6 +366,15 @@ private:
             cost.nBytes += static_cast<int64_t>(value.size());
             values.emplace_back(link.nCounter, std::move(value));
         }
+        return cost;
+    }
+
+    // At most what the template's counters add to its cost at their next values:
+    // each value is at most one digit longer than the one before.
+    Cost CounterBound(const Template& t) const {
+        Cost cost;
+        cost.nTags = static_cast<int64_t>(t.nCounters);
+        cost.nBytes = static_cast<int64_t>(t.nCounters * (m_nLongestCounter + t.arrLinks.size()));
         return cost;
     }
 
@@ -388,8 +394,8 @@ private:
                 }
             }
         }
-        if (!Fits(t.bCounters ? Sum(t.cost, CounterCost(t, false)) : t.cost)) {
-            if (!t.bCounters || !Fits(Sum(t.cost, CounterCost(t, true)))) {
+        if (!Fits(t.bCounters ? Sum(t.cost, CounterBound(t)) : t.cost)) {
+            if (!t.bCounters || !Fits(Sum(t.cost, CounterCost(t)))) {
                 if (!t.bShareable) {
                     return Copied::WALK;
                 }
@@ -436,6 +442,7 @@ private:
             cost.nBytes = static_cast<int64_t>(digits.size());
         }
         IncrementInPlace(digits);
+        m_nLongestCounter = std::max(m_nLongestCounter, digits.size());
         m_lastRuns[k] = nullptr;
         m_bodyTexts[k] = {};
         return cost;
@@ -587,6 +594,7 @@ private:
     };
     std::vector<First> m_firsts;
     std::vector<Frame> m_stack;
+    size_t m_nLongestCounter = 0;  // the longest body of a counter so far, or longer
     // Per bucket: the topmost frame with a use in it. Small, as every expansion
     // pass makes one, and the stack is rarely deep.
     std::array<ptrdiff_t, 512> m_bucketTop;

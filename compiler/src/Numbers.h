@@ -8,8 +8,14 @@
 // The digits as a number modulo 2^32, as number tags are compiled.
 inline uint32_t WrappedValue(std::string_view digits) {
     uint32_t value = 0;
-    for (const char c : digits) {
-        value = value * 10u + static_cast<uint32_t>(c - '0');
+    size_t i = 0;
+    // Two digits a step: half the dependent multiplications.
+    for (; i + 2 <= digits.size(); i += 2) {
+        value = value * 100u + static_cast<uint32_t>(digits[i] - '0') * 10u +
+                static_cast<uint32_t>(digits[i + 1] - '0');
+    }
+    if (i < digits.size()) {
+        value = value * 10u + static_cast<uint32_t>(digits[i] - '0');
     }
     return value;
 }

@@ -3,9 +3,34 @@
 // tables take constant time instead of a walk over the table.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string_view>
 #include <vector>
+
+// A quick hash of a name (names are short): eight bytes at a time, mixed by
+// multiplication; the high bits, which the multiplications mix best, come last.
+inline size_t NameHash(std::string_view name) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    uint64_t hash = name.size() * kMultiplier;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t chunk;
+        std::memcpy(&chunk, name.data() + i, 8);
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    if (i < name.size()) {
+        uint64_t chunk = 0;
+        for (size_t j = i; j < name.size(); ++j) {
+            chunk = chunk << 8 | static_cast<unsigned char>(name[j]);
+        }
+        hash = (hash ^ chunk) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    hash *= kMultiplier;
+    return static_cast<size_t>(hash ^ (hash >> 32));
+}
 
 // Maps a name to the first record of Table (any array of records with strName)
 // that holds it. The index keeps record numbers, not names, so it survives the
@@ -57,7 +82,7 @@ public:
     }
 
 private:
-    static size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+    static size_t Hash(std::string_view name) { return NameHash(name); }
 
     static size_t SlotCountFor(size_t records) {
         size_t slots = 16;
