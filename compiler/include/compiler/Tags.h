@@ -1,6 +1,7 @@
 #pragma once
 // Tags: the lexical items of a profile text, and the lexer over them.
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,19 +28,55 @@ enum TagKind : int32_t {
     TAG_UNKNOWN = 13,
 };
 
+// A tag's text: a view of bytes held elsewhere, like std::string_view (which it
+// converts to), in twelve bytes so that a tag takes 32. Tags are many: a big
+// profile's expansions copy hundreds of thousands of them.
+#pragma pack(push, 4)
+class TagText {
+public:
+    TagText() = default;
+    TagText(std::string_view text) : m_nSize(static_cast<uint32_t>(text.size())), m_pData(text.data()) {}
+    operator std::string_view() const { return {m_pData, m_nSize}; }
+    std::string_view View() const { return {m_pData, m_nSize}; }
+
+    const char* data() const { return m_pData; }
+    size_t size() const { return m_nSize; }
+    bool empty() const { return m_nSize == 0; }
+    char operator[](size_t i) const { return m_pData[i]; }
+    char back() const { return m_pData[m_nSize - 1]; }
+    const char* begin() const { return m_pData; }
+    const char* end() const { return m_pData + m_nSize; }
+    std::string_view substr(size_t position, size_t count = std::string_view::npos) const {
+        return View().substr(position, count);
+    }
+    size_t find(std::string_view what, size_t from = 0) const { return View().find(what, from); }
+    size_t find(char c, size_t from = 0) const { return View().find(c, from); }
+    bool starts_with(std::string_view prefix) const { return View().starts_with(prefix); }
+    bool ends_with(std::string_view suffix) const { return View().ends_with(suffix); }
+
+    friend bool operator==(const TagText& a, std::string_view b) { return a.View() == b; }
+    friend auto operator<=>(const TagText& a, std::string_view b) { return a.View() <=> b; }
+
+private:
+    uint32_t m_nSize = 0;
+    const char* m_pData = nullptr;
+};
+#pragma pack(pop)
+
 // One lexical item. Its text and its expansion are held by the tag list it was
 // made for (TagStore), so a tag is small and copying one copies no text.
 struct Tag {
     int32_t nKind = TAG_END;
     int32_t nStart = -1;  // first byte, inclusive; -1 in an end tag
     int32_t nEnd = -1;    // last byte, inclusive; -1 in an end tag
-    std::string_view strText;  // bytes nStart..nEnd of the tokenized text (code page 1251)
+    TagText strText;      // bytes nStart..nEnd of the tokenized text (code page 1251)
     // The expansion of a macro use: its first tag, the run ended by an end tag.
     // Uses of one macro whose expansions come out the same share one run, so a
     // tag of an expansion does not name its use: the use is the one the walk
     // came through (ForEachExpanded), each use's own.
     Tag* pExpansion = nullptr;
 };
+static_assert(sizeof(Tag) == 32);
 
 class TagList;
 
