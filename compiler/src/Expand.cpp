@@ -72,6 +72,9 @@ size_t NextSignificantIn(const Tag* run, size_t i) {
     return j;
 }
 
+// Stretches of a template at least this long are kept once and spliced into its copies.
+constexpr ptrdiff_t kShortestSplice = 2;
+
 // Bodies longer than this are tokenized into an expansion of their own rather
 // than copied from the lexer's tags.
 constexpr size_t kAdoptedBody = 4096;
@@ -106,11 +109,9 @@ struct Template {
     struct Link {
         uint32_t nTag = 0;
         uint32_t nRun = 0;
-        uint32_t nSize = 0;   // tags of the run, its end tag excluded
         size_t nCounter = SIZE_MAX;  // the counter whose value the run holds; SIZE_MAX for none
     };
     std::vector<Tag> arrTags;   // the runs, each ended by an end tag; the use's own run first
-    uint32_t nTopSize = 0;      // tags of the use's own run, its end tag excluded
     std::vector<Link> arrLinks; // in the order the walk met them, so counters count in that order
     bool bCounters = false;
     size_t nCounters = 0;       // links that hold a counter's value
@@ -290,10 +291,21 @@ private:
         t.cost = cost;
         t.bShareable = shareable;
         std::unordered_set<std::string_view> names;
-        // Appends a run (its end tag too) and returns where it starts.
+        // Appends a run (its end tag too) and returns where it starts. Stretches
+        // without a use or a name come out the same in every copy: each is kept
+        // once, and the copies splice it in. (A shareable template is not copied.)
         const auto append = [&](const Tag* source) {
             const size_t start = t.arrTags.size();
             for (const Tag* tag = source;; ++tag) {
+                const Tag* last = tag;
+                while (last->nKind != TAG_END && last->nKind != TAG_NAME && !last->pExpansion) {
+                    ++last;
+                }
+                if (!shareable && last - tag >= kShortestSplice) {
+                    t.arrTags.push_back(Splice(tag, last));
+                    tag = last - 1;
+                    continue;
+                }
                 t.arrTags.push_back(*tag);
                 if (tag->nKind == TAG_END) {
                     break;
@@ -302,7 +314,6 @@ private:
             return start;
         };
         append(run);
-        t.nTopSize = static_cast<uint32_t>(t.arrTags.size() - 1);
         // Depth first, so the links stand in the order the walk met the uses.
         std::vector<size_t> pending{0};
         while (!pending.empty()) {
@@ -317,7 +328,7 @@ private:
                 t.arrNames.push_back(tag.strText);
             }
             const Tag* expansion = tag.pExpansion;
-            if (!expansion) {
+            if (!expansion || tag.nKind == TAG_SPLICE) {
                 continue;
             }
             tag.pExpansion = nullptr;
@@ -339,7 +350,6 @@ private:
                 continue;
             }
             link.nRun = static_cast<uint32_t>(append(expansion));
-            link.nSize = static_cast<uint32_t>(t.arrTags.size() - 1 - link.nRun);
             t.arrLinks.push_back(link);
             pending.push_back(link.nRun);
         }
@@ -347,6 +357,17 @@ private:
             // The same for every use: the later uses share the first one's run.
             t.pShared = run;
         }
+    }
+
+    // A tag that splices in a kept copy of the tags first..last - 1.
+    Tag Splice(const Tag* first, const Tag* last) {
+        const auto n = static_cast<size_t>(last - first);
+        Tag* stretch = m_store.NewTags(n + 1);
+        std::copy(first, last, stretch);
+        stretch[n] = kEndTag;
+        // Nothing in it for a later pass to expand.
+        m_store.MarkComplete(stretch);
+        return Tag{TAG_SPLICE, first->nStart, last[-1].nEnd, {}, stretch};
     }
 
     // What the template's counters add to its cost at their next values, exactly.

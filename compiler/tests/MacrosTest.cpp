@@ -175,12 +175,17 @@ TEST(Expand, EditorTablesKeepTheWrittenValueAndTagsKeepExpansions) {
     EXPECT_EQ(compiled.references[0].strUses, "");
 }
 
-// The expansions of a run of tags as text: each use's expansion in brackets after it.
+// The expansions of a run of tags as text: each use's expansion in brackets after
+// it, and what a splice stands for in its place.
 std::string ExpansionTree(const Tag* run) {
     std::string out;
     for (const Tag* tag = run; tag->nKind != TAG_END; ++tag) {
         if (!out.empty()) {
             out += ' ';
+        }
+        if (tag->nKind == TAG_SPLICE) {
+            out += ExpansionTree(tag->pExpansion);
+            continue;
         }
         out += tag->strText;
         if (tag->pExpansion) {
@@ -226,6 +231,10 @@ TEST(Expand, EachUseIsTheOriginOfItsExpansion) {
         {"counter", "C_autoincr_ {0} C_autoincr_ C_autoincr_", nullptr, "C_autoincr_[0] C_autoincr_[1]"},
         {"counter in a body", "A { 1 C_autoincr_ } C_autoincr_ {7} A A", nullptr,
          "A[1 C_autoincr_[7]] A[1 C_autoincr_[8]]"},
+        {"counter after a stretch the copies share", "A { 1 + 2 C_autoincr_ } C_autoincr_ {7} A A A", nullptr,
+         "A[1 + 2 C_autoincr_[7]] A[1 + 2 C_autoincr_[8]] A[1 + 2 C_autoincr_[9]]",
+         "1<A@40|40> +<A@40|40> 2<A@40|40> 7<C_autoincr_@7|40> 1<A@42|42> +<A@42|42> 2<A@42|42> "
+         "8<C_autoincr_@7|42> 1<A@44|44> +<A@44|44> 2<A@44|44> 9<C_autoincr_@7|44>"},
         {"counter nested twice", "A { B 0 B } B { C_autoincr_ } C_autoincr_ {} A A", nullptr,
          "A[B[C_autoincr_[]] 0 B[C_autoincr_[1]]] A[B[C_autoincr_[2]] 0 B[C_autoincr_[3]]]"},
         {"counter beside a reference", "A { x C_autoincr_ } C_autoincr_ {9} x: A A", nullptr,
@@ -272,6 +281,23 @@ TEST(Expand, UsesShareAnExpansionThatComesOutTheSame) {
     EXPECT_EQ(uses[0]->pExpansion, uses[1]->pExpansion);
     EXPECT_NE(uses[2]->pExpansion, uses[3]->pExpansion);
     EXPECT_EQ(ExpansionTree(uses[3]->pExpansion), "N_autoincr_[1]");
+
+    // Copies that differ by a counter share the stretches around it.
+    test::Compiled counted;
+    test::CompileProfile(dir / "t.ev", "D { 1 + 2 N_autoincr_ 3 * 4 } N_autoincr_ {0} D D D", counted);
+    ASSERT_TRUE(counted.bOk);
+    EXPECT_EQ(test::Hex(counted.code), "81 01 01 81 02 81 00 81 03 07 81 04 81 01 01 81 02 81 01 81 03 07 81 04 "
+                                       "81 01 01 81 02 81 02 81 03 07 81 04");
+    std::vector<const Tag*> copies;
+    for (size_t i = 0; counted.tags[i].nKind != TAG_END; ++i) {
+        if (counted.tags[i].pExpansion && counted.tags[i].strText == "D") {
+            copies.push_back(counted.tags[i].pExpansion);
+        }
+    }
+    ASSERT_EQ(copies.size(), 3u);
+    ASSERT_EQ(copies[1][0].nKind, TAG_SPLICE);
+    EXPECT_EQ(copies[1][0].pExpansion, copies[2][0].pExpansion);
+    EXPECT_EQ(ExpansionTree(copies[2]), "1 + 2 N_autoincr_[2] 3 * 4");
 }
 
 // Expansions met again compile from their known code; a directive that reads its

@@ -26,6 +26,9 @@ enum TagKind : int32_t {
     TAG_CLOSE = 11,
     TAG_COLON = 12,
     TAG_UNKNOWN = 13,
+    // In a copied expansion only: stands for a run of tags that every copy
+    // shares (its pExpansion), as if they stood in its place.
+    TAG_SPLICE = 14,
 };
 
 // A tag's text: a view of bytes held elsewhere, like std::string_view (which it
@@ -178,7 +181,7 @@ void ForEachExpanded(const TagList& tags, Fn&& fn) {
         }
         ++stack.back().pNext;
         if (tag.pExpansion) {
-            stack.push_back({tag.pExpansion, &tag});
+            stack.push_back({tag.pExpansion, tag.nKind == TAG_SPLICE ? stack.back().pUse : &tag});
             continue;
         }
         const Tag& fileTag = stack.size() > 1 ? *stack[1].pUse : tag;
