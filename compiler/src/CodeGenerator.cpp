@@ -61,21 +61,14 @@ bool FlatTags::Pull() {
     size_t count = m_nCount;
     const Tag* run = m_stack.back().pRun;
     size_t next = m_stack.back().nNext;
-    // The file's use the walk is in; null among the file's own tags.
-    const Tag* fileTag = m_stack.size() > 1 ? m_pFileTag : nullptr;
-    const Tag* starting = m_pStarting;  // entered since the last tag
-    size_t startingDepth = m_nStartingDepth;
     while (count - before < kPullAtOnce) {
         const Tag& tag = run[next];
         if (tag.nKind == TAG_END) {
             m_stack.pop_back();
             // An expansion ended before its first tag starts nothing.
-            starting = nullptr;
+            m_pStarting = nullptr;
             if (m_stack.empty()) {
                 break;
-            }
-            if (m_stack.size() == 1) {
-                fileTag = nullptr;
             }
             run = m_stack.back().pRun;
             next = m_stack.back().nNext;
@@ -83,35 +76,24 @@ bool FlatTags::Pull() {
         }
         ++next;
         if (tag.pExpansion) {
-            if (m_stack.size() == 1) {
-                fileTag = &tag;
-            }
-            m_stack.back().nNext = next;
-            if (!starting) {
-                starting = tag.pExpansion;
-                startingDepth = m_stack.size();
-            }
-            m_stack.push_back({tag.pExpansion, 0});
+            Enter(tag, next);
             run = tag.pExpansion;
             next = 0;
             continue;
         }
-        m_ring[count++ & mask] = {&tag, fileTag ? fileTag : &tag, starting};
+        const Tag* starting = m_pStarting;
+        m_pStarting = nullptr;
+        m_ring[count++ & mask] = {&tag, m_stack.size() == 1 ? &tag : m_pFileTag, starting};
         if (starting && m_blocks.Meet(starting)) {
             // Stop here, so that the code generator can skip the rest unwalked.
             m_nBlockAt = count - 1;
-            m_nBlockDepth = startingDepth;
-            starting = nullptr;
+            m_nBlockDepth = m_nStartingDepth;
             break;
         }
-        starting = nullptr;
     }
     if (!m_stack.empty()) {
         m_stack.back().nNext = next;
     }
-    m_pFileTag = fileTag;
-    m_pStarting = starting;
-    m_nStartingDepth = startingDepth;
     m_nCount = count;
     return count != before;
 }

@@ -127,6 +127,18 @@ private:
 
     const Entry& Beyond(size_t i);
     bool Pull();
+    // Enters the expansion of use; next: where the walk goes on in the run holding it.
+    [[gnu::always_inline]] void Enter(const Tag& use, size_t next) {
+        m_stack.back().nNext = next;
+        if (m_stack.size() == 1) {
+            m_pFileTag = &use;
+        }
+        if (!m_pStarting) {
+            m_pStarting = use.pExpansion;
+            m_nStartingDepth = m_stack.size();
+        }
+        m_stack.push_back({use.pExpansion, 0});
+    }
 
     // Tags m_nFirst .. m_nCount - 1 of the flat list, at their index modulo the
     // ring's size (a power of two), which doubles when a look ahead fills it.
@@ -174,15 +186,7 @@ size_t FlatTags::CompileOn(size_t i, Compile&& compile, Known&& known) {
                     continue;
                 }
             }
-            m_stack.back().nNext = next + 1;
-            if (m_stack.size() == 1) {
-                m_pFileTag = &tag;
-            }
-            if (!m_pStarting) {
-                m_pStarting = tag.pExpansion;
-                m_nStartingDepth = m_stack.size();
-            }
-            m_stack.push_back({tag.pExpansion, 0});
+            Enter(tag, next + 1);
             run = tag.pExpansion;
             next = 0;
             continue;
