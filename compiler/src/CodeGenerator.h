@@ -35,6 +35,10 @@ public:
         }
         Block& block = m_blocks[SlotOf(expansion)];
         if (block.pExpansion != expansion) {
+            if (block.bPlain) {
+                // Known code stays: most expansions met once are a single use's own.
+                return false;
+            }
             // Met for the first time, or again after another took its place.
             block.pExpansion = expansion;
             block.bMade = false;
