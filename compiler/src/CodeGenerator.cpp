@@ -140,28 +140,17 @@ bool CodeGenerator::Run(const TagList& tags) {
         if (entry.pExpansion) {
             // An expansion met before with only numbers and operators: its code at once.
             const CodeBlocks::Block* block = m_blocks.Find(entry.pExpansion);
-            if (block && m_image.Fits(block->nBytes)) {
-                m_image.Append(m_blocks.Bytes() + block->nOffset, block->nBytes);
+            if (block && known(*block)) {
                 i = flat.SkipExpansion(i, block->nTags);
                 flat.Release(i);
                 continue;
             }
         }
         m_nCurrent = i;
-        // Numbers and operators, most of any profile, need no look ahead.
-        if (tag.nKind == TAG_NUMBER) {
-            ++i;
-            if (!EmitNumber(WrappedValue(tag.strText))) {
-                return false;
-            }
-        } else if (tag.nKind == TAG_OPERATOR && OperatorCode(tag.strText[0]) != 0) {
-            ++i;
-            if (!Emit({OperatorCode(tag.strText[0])})) {
-                return false;
-            }
-        } else if (tag.nKind == TAG_END) {
+        if (tag.nKind == TAG_END) {
             break;
-        } else if (!Step(i)) {
+        }
+        if (!Step(i)) {
             return false;
         }
         flat.Release(i);
@@ -216,14 +205,10 @@ void CodeBlocks::Make(Block& block) {
             return;
         }
         if (tag->nKind == TAG_NUMBER) {
-            const uint32_t value = WrappedValue(tag->strText);
-            if (value <= 0xFF) {
-                m_bytes.insert(m_bytes.end(), {0x81, static_cast<uint8_t>(value)});
-            } else if (value <= 0xFFFF) {
-                m_bytes.insert(m_bytes.end(), {0x82, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
-            } else {
-                m_bytes.insert(m_bytes.end(), {0x84, static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                                                         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+            size_t n = 0;
+            const uint64_t code = NumberCode(WrappedValue(tag->strText), n);
+            for (size_t b = 0; b < n; ++b) {
+                m_bytes.push_back(static_cast<uint8_t>(code >> (8 * b)));
             }
         } else if (tag->nKind == TAG_OPERATOR && OperatorCode(tag->strText[0]) != 0) {
             m_bytes.push_back(OperatorCode(tag->strText[0]));

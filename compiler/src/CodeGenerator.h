@@ -13,6 +13,14 @@
 #include "compiler/Compile.h"
 #include "compiler/NameIndex.h"
 
+// A number's code, least significant byte first, into n bytes: 0x81, 0x82 or 0x84
+// and the value little-endian in one, two or four bytes.
+inline uint64_t NumberCode(uint32_t value, size_t& n) {
+    n = value <= 0xFF ? 2 : value <= 0xFFFF ? 3 : 5;
+    const uint64_t code = n == 2 ? 0x81 : n == 3 ? 0x82 : 0x84;
+    return code | uint64_t{value} << 8;
+}
+
 // The code of expansions that hold only numbers, operators and comments, which
 // compile the same wherever they stand: made the second time one is met, so
 // that the uses that share an expansion compile it once.
@@ -265,14 +273,13 @@ private:
         return true;
     }
     bool EmitSlot(uint8_t code, uint8_t width, size_t& slot);
-    // 0x81, 0x82 or 0x84 and the value little-endian in one, two or four bytes.
     bool EmitNumber(uint32_t value) {
-        const size_t n = value <= 0xFF ? 2 : value <= 0xFFFF ? 3 : 5;
+        size_t n = 0;
+        const uint64_t code = NumberCode(value, n);
         if (!Room(n)) {
             return false;
         }
-        const uint64_t code = n == 2 ? 0x81 : n == 3 ? 0x82 : 0x84;
-        m_image.AppendPacked(code | uint64_t{value} << 8, n);
+        m_image.AppendPacked(code, n);
         return true;
     }
     // Checks flat tag j as an operand of the kind given, up to maximum.
